@@ -1,0 +1,94 @@
+// Whole runs of both programs on profiles of n = 20, 100 and 400, and the
+// dense full-pivoting solve alone, to tell how much of a run the solves take.
+//
+// A cooling run: 1 s at dt = 0.1 s (10 steps, 3 solves each on this bar).
+// A pass: 0.005 s at dt = 0.1 ms (50 steps, one solve each).
+
+#include "time_loop.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string workDir()
+{
+    static const std::string dir = [] {
+        std::filesystem::path p = std::filesystem::temp_directory_path() / "ostrel-benchmark";
+        std::filesystem::create_directories(p);
+        std::ofstream(p / "parametres.txt") << "dt= 0.1\n";
+        std::ofstream(p / "rheologie.txt")
+            << "HanselSpittel\nA 1800\nm1 -0.0029\nm2 0.13\nm3 0.13\nm4 -0.05\n"
+               "m5 0\nm6 0\nm7 0\nm8 0\nm9 0\nepsmax 5\n";
+        return p.string();
+    }();
+    return dir;
+}
+
+std::string profileFile(int n)
+{
+    const std::string path = workDir() + "/profil" + std::to_string(n) + ".txt";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::fprintf(f, "n= %d\ni r[i] T[i] epsilon[i]\n", n);
+    for (int k = 0; k <= n; ++k)
+        std::fprintf(f, "%d %lf %lf %lf\n", k, 0.02 * k / n, 1100.0, 0.0);
+    std::fclose(f);
+    return path;
+}
+
+void runCommand(benchmark::State& state, const std::string& command)
+{
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("run failed");
+    }
+}
+
+void BM_CoolingRun(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::string dir = workDir();
+    runCommand(state, std::string(OSTREL_FROID_EXE) + " " + dir + "/parametres.txt " + profileFile(n) + " "
+                          + dir + "/froid.txt 1 1 > /dev/null");
+}
+
+void BM_PassRun(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::string dir = workDir();
+    runCommand(state, std::string(OSTREL_PASSE_EXE) + " " + dir + "/parametres.txt " + dir + "/rheologie.txt "
+                          + profileFile(n) + " " + dir + "/passe.txt 1256.637 1005.310 40 34 1 0.005 > /dev/null");
+}
+
+// One assembly-free solve of a cooling-like tridiagonal system stored dense.
+void BM_DenseSolve(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    Eigen::MatrixXd A = Eigen::MatrixXd::Zero(n + 1, n + 1);
+    for (int i = 0; i <= n; ++i) {
+        A(i, i) = -2.5;
+        if (i > 0)
+            A(i, i - 1) = 1;
+        if (i < n)
+            A(i, i + 1) = 1;
+    }
+    Eigen::VectorXd b = Eigen::VectorXd::Ones(n + 1);
+    Eigen::VectorXd x = Eigen::VectorXd::Zero(n + 1);
+    for (auto _ : state) {
+        solveDense(A, b, x);
+        benchmark::DoNotOptimize(x.data());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_CoolingRun)->Arg(20)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassRun)->Arg(20)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DenseSolve)->Arg(20)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,172 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+RunResult runArgv(const std::vector<std::string>& argv, const std::string& workDir)
+{
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int devNull = open("/dev/null", O_RDONLY);
+        dup2(devNull, 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        if (chdir(workDir.c_str()) != 0)
+            _exit(126);
+        std::vector<char*> cargs;
+        for (const std::string& a : argv)
+            cargs.push_back(const_cast<char*>(a.c_str()));
+        cargs.push_back(nullptr);
+        execv(cargs[0], cargs.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    RunResult result;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0)
+            break;
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[65536];
+            ssize_t got = read(fds[k].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[k]->append(buffer, static_cast<size_t>(got));
+            } else {
+                close(fds[k].fd);
+                fds[k].fd = -1;
+                --open;
+            }
+        }
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    if (WIFEXITED(wstatus))
+        result.status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus))
+        result.status = 128 + WTERMSIG(wstatus);
+    return result;
+}
+
+}  // namespace
+
+RunResult runProgram(const std::string& executable, const std::vector<std::string>& args,
+                     const std::string& workDir)
+{
+    std::vector<std::string> argv{executable};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runArgv(argv, workDir);
+}
+
+RunResult runShell(const std::string& command, const std::string& workDir)
+{
+    return runArgv({"/bin/sh", "-c", command}, workDir);
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::file(const std::string& name) const
+{
+    return path_ + "/" + name;
+}
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool fileExists(const std::string& path)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
+}
+
+std::string sectionHeader(const std::string& title)
+{
+    const std::string rule(58, '-');
+    return "\n" + rule + "\n" + title + "\n" + rule + "\n\n";
+}
+
+std::string bannerAndFirstHeader(const std::string& versionLine)
+{
+    const std::string rule(58, '-');
+    return rule + "\n" + versionLine + "\n" + rule + "\n\n" + sectionHeader("Lecture des fichiers de donnees");
+}
+
+std::vector<ProfileRow> parseProfile(const std::string& content)
+{
+    std::istringstream in(content);
+    std::string word, titles[4];
+    int n = -1;
+    in >> word >> n;
+    EXPECT_EQ(word, "n=");
+    for (std::string& t : titles)
+        in >> t;
+    EXPECT_EQ(titles[0] + " " + titles[1] + " " + titles[2] + " " + titles[3], "i r[i] T[i] epsilon[i]");
+    std::vector<ProfileRow> rows;
+    for (int k = 0; k <= n; ++k) {
+        int index = -1;
+        ProfileRow row{};
+        in >> index >> row.r >> row.T >> row.epsilon;
+        EXPECT_TRUE(in) << "row " << k << " unreadable";
+        EXPECT_EQ(index, k);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string formatProfile(const std::vector<ProfileRow>& rows)
+{
+    std::string text = "n= " + std::to_string(static_cast<int>(rows.size()) - 1) + "\ni r[i] T[i] epsilon[i]\n";
+    char line[200];
+    for (size_t k = 0; k < rows.size(); ++k) {
+        std::snprintf(line, sizeof line, "%zu %lf %lf %lf\n", k, rows[k].r, rows[k].T, rows[k].epsilon);
+        text += line;
+    }
+    return text;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What a run of a program left: its standard output and error, byte for byte,
+// and its exit status as a shell sees it (0..255, or 128 + signal).
+struct RunResult {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+// Runs an executable with the given arguments in workDir, with no standard
+// input.
+RunResult runProgram(const std::string& executable, const std::vector<std::string>& args,
+                     const std::string& workDir);
+
+// Runs a command line through /bin/sh in workDir.
+RunResult runShell(const std::string& command, const std::string& workDir);
+
+// A fresh directory, removed with its contents at the end of the scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // path() + "/" + name
+    std::string file(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+void writeFile(const std::string& path, const std::string& content);
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+
+// The console lines both programs print before the argument check.
+std::string bannerAndFirstHeader(const std::string& versionLine);
+// Empty line, 58 dashes, title, 58 dashes, empty line.
+std::string sectionHeader(const std::string& title);
+
+// Row of a profile file as the programs read and write it.
+struct ProfileRow {
+    double r;
+    double T;
+    double epsilon;
+};
+// Parses a results file ("n= N", four titles, N+1 rows). Fails the test on a
+// malformed file.
+std::vector<ProfileRow> parseProfile(const std::string& content);
+// Writes rows as a profile file in the programs' own format.
+std::string formatProfile(const std::vector<ProfileRow>& rows);
