@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 namespace {
 
@@ -67,12 +66,5 @@ int runInterpassCooling(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // All storage exists before the lock file, so a failed allocation leaves
-    // no file behind.
-    try {
-        return runInterpassCooling(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::puts("ERREUR FATAL ! Memoire insuffisante.");
-        return -1;
-    }
+    return runDriver(runInterpassCooling, argc, argv);
 }

@@ -12,3 +12,8 @@ void printBanner(const char* versionText, const char* credit);
 
 // Empty line, rule, title, rule, empty line.
 void printSectionHeader(const char* title);
+
+// Runs a program's driver. Storage that cannot be obtained (std::bad_alloc)
+// ends the run with a message and -1; all storage exists before the lock file,
+// so no file is left behind.
+int runDriver(int (*driver)(int, char**), int argc, char** argv);

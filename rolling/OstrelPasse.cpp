@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <new>
 
 namespace {
 
@@ -96,12 +95,5 @@ int runRollingPass(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // All storage exists before the lock file, so a failed allocation leaves
-    // no file behind.
-    try {
-        return runRollingPass(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::puts("ERREUR FATAL ! Memoire insuffisante.");
-        return -1;
-    }
+    return runDriver(runRollingPass, argc, argv);
 }

@@ -4,6 +4,8 @@
 // A cooling run: 1 s at dt = 0.1 s (10 steps, 3 solves each on this bar).
 // A pass: 0.005 s at dt = 0.1 ms (50 steps, one solve each).
 
+#include "cooling_scheme.h"
+#include "pass_scheme.h"
 #include "time_loop.h"
 
 #include <benchmark/benchmark.h>
@@ -65,23 +67,79 @@ void BM_PassRun(benchmark::State& state)
                           + profileFile(n) + " " + dir + "/passe.txt 1256.637 1005.310 40 34 1 0.005 > /dev/null");
 }
 
-// One assembly-free solve of a cooling-like tridiagonal system stored dense.
+RadialProfile uniformProfile(int n, SchemeStorage& storage)
+{
+    RadialProfile p;
+    p.n = n;
+    p.r = Eigen::VectorXd::LinSpaced(n + 1, 0.0, 0.02);
+    p.T = Eigen::VectorXd::Constant(n + 1, 1100.0);
+    p.epsilon = Eigen::VectorXd::Zero(n + 1);
+    p.R = 0.02;
+    p.dr = Eigen::VectorXd::Constant(n + 1, 0.02 / n);
+    p.dr[0] = -1;
+    storage.A = Eigen::MatrixXd::Zero(n + 1, n + 1);
+    storage.b = Eigen::VectorXd::Zero(n + 1);
+    storage.x = Eigen::VectorXd::Zero(n + 1);
+    return p;
+}
+
+// The scheme stages alone, in process, their log sent to /dev/null: no
+// process start and no file I/O.
+void BM_CoolingScheme(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    ThermalParameters params;
+    setDefaultParameters(params, ParameterKeys::Interpass);
+    const CoolingConstants constants = deriveCoolingConstants(params);
+    std::freopen("/dev/null", "w", stdout);
+    for (auto _ : state) {
+        SchemeStorage storage;
+        RadialProfile p = uniformProfile(n, storage);
+        RadialCoolingScheme(params, constants, 1.0, 1.0, p, storage);
+        benchmark::DoNotOptimize(p.T.data());
+    }
+}
+
+void BM_PassScheme(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    ThermalParameters params;
+    setDefaultParameters(params, ParameterKeys::RollingPass);
+    const PassConstants constants = derivePassQuantities(params);
+    const PassGeometry geometry{1256.637, 1005.310, 40, 34, 1, 0.005};
+    RheologyLaw law;
+    law.kind = 1;
+    law.count = 11;
+    law.coefficients = {1800, -0.0029, 0.13, 0.13, -0.05, 0, 0, 0, 0, 0, 5};
+    law.loaded = 1;
+    std::freopen("/dev/null", "w", stdout);
+    for (auto _ : state) {
+        SchemeStorage storage;
+        RadialProfile p = uniformProfile(n, storage);
+        const PassKinematics k = preparePassKinematics(geometry, p);
+        RollingPassScheme(params, constants, geometry, law, k, p, storage);
+        benchmark::DoNotOptimize(p.T.data());
+    }
+}
+
+// One solve of the first cooling step's system (dt = 0.1 s, m = 1), the
+// operation every step repeats: its time times the number of solves is the
+// share of a run that the dense full-pivoting LU takes.
 void BM_DenseSolve(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    Eigen::MatrixXd A = Eigen::MatrixXd::Zero(n + 1, n + 1);
-    for (int i = 0; i <= n; ++i) {
-        A(i, i) = -2.5;
-        if (i > 0)
-            A(i, i - 1) = 1;
-        if (i < n)
-            A(i, i + 1) = 1;
-    }
-    Eigen::VectorXd b = Eigen::VectorXd::Ones(n + 1);
-    Eigen::VectorXd x = Eigen::VectorXd::Zero(n + 1);
+    SchemeStorage storage;
+    RadialProfile p = uniformProfile(n, storage);
+    ThermalParameters params;
+    setDefaultParameters(params, ParameterKeys::Interpass);
+    const double D = deriveCoolingConstants(params).alpha * 0.1;
+    fillConductionRows(storage.A, p, 1.0, D);
+    storage.A(n, n - 1) = -1;
+    storage.A(n, n) = 1 + params.h * p.dr[n] / params.lambda;
+    storage.b = Eigen::VectorXd::Constant(n + 1, 1100.0);
     for (auto _ : state) {
-        solveDense(A, b, x);
-        benchmark::DoNotOptimize(x.data());
+        solveDense(storage.A, storage.b, storage.x);
+        benchmark::DoNotOptimize(storage.x.data());
     }
 }
 
@@ -89,6 +147,8 @@ void BM_DenseSolve(benchmark::State& state)
 
 BENCHMARK(BM_CoolingRun)->Arg(20)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassRun)->Arg(20)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoolingScheme)->Arg(20)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassScheme)->Arg(20)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DenseSolve)->Arg(20)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
