@@ -8,6 +8,8 @@
 #include <iostream>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Header "n= <n>": a word of any content, then the last point index. Reads n
@@ -132,11 +134,17 @@ int writeProfileFile(const char* path, const RadialProfile& profile, ResultsEcho
         std::printf("ERREUR FATAL ! Impossible d'ouvrir le fichier resultats (%s).\n", path);
         return -1;
     }
+    // A regular file that could not be written whole is removed, so that no
+    // later run reads a truncated profile; a device or pipe is left alone.
+    struct stat info;
+    const bool regularFile = fstat(fileno(out), &info) == 0 && S_ISREG(info.st_mode);
     bool written = std::fprintf(out, "n= %d\n", profile.n) >= 0;
     written = std::fputs("i r[i] T[i] epsilon[i]\n", out) >= 0 && written;
     for (int k = 0; k <= profile.n && written; ++k)
         written = std::fprintf(out, "%d %lf %lf %lf\n", k, profile.r[k], profile.T[k], profile.epsilon[k]) >= 0;
     written = std::fclose(out) == 0 && written;
+    if (!written && regularFile)
+        std::remove(path);
     std::remove(lockName.c_str());
     if (!written) {
         std::printf("ERREUR FATAL ! Ecriture incomplete du fichier resultats (%s).\n", path);
