@@ -16,6 +16,9 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 std::string workDir()
@@ -67,6 +70,29 @@ void BM_PassRun(benchmark::State& state)
                           + profileFile(n) + " " + dir + "/passe.txt 1256.637 1005.310 40 34 1 0.005 > /dev/null");
 }
 
+// Sends standard output to /dev/null for the life of the object, so the
+// schemes' logs cost what writing them costs but do not reach the report.
+class SilencedStdout {
+public:
+    SilencedStdout()
+    {
+        std::fflush(stdout);
+        saved_ = dup(1);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, 1);
+        close(devNull);
+    }
+    ~SilencedStdout()
+    {
+        std::fflush(stdout);
+        dup2(saved_, 1);
+        close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
 RadialProfile uniformProfile(int n, SchemeStorage& storage)
 {
     RadialProfile p;
@@ -91,7 +117,7 @@ void BM_CoolingScheme(benchmark::State& state)
     ThermalParameters params;
     setDefaultParameters(params, ParameterKeys::Interpass);
     const CoolingConstants constants = deriveCoolingConstants(params);
-    std::freopen("/dev/null", "w", stdout);
+    SilencedStdout silenced;
     for (auto _ : state) {
         SchemeStorage storage;
         RadialProfile p = uniformProfile(n, storage);
@@ -112,7 +138,7 @@ void BM_PassScheme(benchmark::State& state)
     law.count = 11;
     law.coefficients = {1800, -0.0029, 0.13, 0.13, -0.05, 0, 0, 0, 0, 0, 5};
     law.loaded = 1;
-    std::freopen("/dev/null", "w", stdout);
+    SilencedStdout silenced;
     for (auto _ : state) {
         SchemeStorage storage;
         RadialProfile p = uniformProfile(n, storage);
