@@ -21,25 +21,10 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // dr[0] = -1 and dr[i] = r[i] - r[i-1].
 RadialProfile makeProfile(const std::vector<double>& radii, const std::vector<double>& strains = {})
 {
-    RadialProfile p;
-    p.n = static_cast<int>(radii.size()) - 1;
-    const Eigen::Index size = p.n + 1;
-    p.r = Eigen::VectorXd::Zero(size);
-    p.T = Eigen::VectorXd::Constant(size, 1000.0);
-    p.epsilon = Eigen::VectorXd::Zero(size);
-    p.dr = Eigen::VectorXd::Zero(size);
-    p.R = 0;
-    for (int i = 0; i <= p.n; ++i) {
-        p.r[i] = radii[i];
-        if (!strains.empty())
-            p.epsilon[i] = strains[i];
-        if (p.r[i] > p.R)
-            p.R = p.r[i];
-    }
-    p.dr[0] = -1.0;
-    for (int i = 1; i <= p.n; ++i)
-        p.dr[i] = p.r[i] - p.r[i - 1];
-    return p;
+    std::vector<ProfileRow> rows;
+    for (size_t i = 0; i < radii.size(); ++i)
+        rows.push_back({radii[i], 1000.0, strains.empty() ? 0.0 : strains[i]});
+    return profileFromRows(rows);
 }
 
 // Five points from the axis to R = 0.02 m.

@@ -39,24 +39,11 @@ ThermalParameters passDefaults()
 RadialProfile makeProfile(const std::vector<double>& radii, const std::vector<double>& temperatures,
                           const std::vector<double>& strains = {})
 {
-    RadialProfile p;
-    p.n = static_cast<int>(radii.size()) - 1;
-    const Eigen::Index size = p.n + 1;
-    p.r = Eigen::VectorXd::Zero(size);
-    p.T = Eigen::VectorXd::Zero(size);
-    p.epsilon = Eigen::VectorXd::Zero(size);
-    p.dr = Eigen::VectorXd::Zero(size);
-    for (int i = 0; i <= p.n; ++i) {
-        p.r[i] = radii[i];
-        p.T[i] = temperatures.size() == 1 ? temperatures[0] : temperatures[i];
-        p.epsilon[i] = strains.empty() ? 0.0 : strains[i];
-        if (p.r[i] > p.R)
-            p.R = p.r[i];
-    }
-    p.dr[0] = -1.0;
-    for (int i = 1; i <= p.n; ++i)
-        p.dr[i] = p.r[i] - p.r[i - 1];
-    return p;
+    std::vector<ProfileRow> rows;
+    for (size_t i = 0; i < radii.size(); ++i)
+        rows.push_back({radii[i], temperatures.size() == 1 ? temperatures[0] : temperatures[i],
+                        strains.empty() ? 0.0 : strains[i]});
+    return profileFromRows(rows);
 }
 
 // Four-coefficient law with zero exponents and zero activation energy: the

@@ -60,27 +60,6 @@ std::string resultsLines(const std::string& path)
            + "Ecriture du fichier resultats (" + path + ")\n";
 }
 
-RadialProfile makeProfile(const std::vector<ProfileRow>& rows)
-{
-    RadialProfile p;
-    p.n = static_cast<int>(rows.size()) - 1;
-    p.r.resize(p.n + 1);
-    p.T.resize(p.n + 1);
-    p.epsilon.resize(p.n + 1);
-    p.dr.resize(p.n + 1);
-    p.R = 0.0;
-    for (int k = 0; k <= p.n; ++k) {
-        p.r[k] = rows[k].r;
-        p.T[k] = rows[k].T;
-        p.epsilon[k] = rows[k].epsilon;
-        if (p.r[k] > p.R)
-            p.R = p.r[k];
-    }
-    p.dr[0] = -1.0;
-    for (int k = 1; k <= p.n; ++k)
-        p.dr[k] = p.r[k] - p.r[k - 1];
-    return p;
-}
 
 const char* const titleLine = "i r[i] T[i] epsilon[i]\n";
 
@@ -323,7 +302,7 @@ TEST(ProfileWrite, FileBytesAndConsoleLines)
 {
     TempDir dir;
     const std::string path = dir.file("resultats.txt");
-    Captured r = writeCaptured(path, makeProfile(sampleRows));
+    Captured r = writeCaptured(path, profileFromRows(sampleRows));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, resultsLines(path));
     EXPECT_EQ(readFile(path), sampleBytes);
@@ -334,7 +313,7 @@ TEST(ProfileWrite, SinglePointProfile)
 {
     TempDir dir;
     const std::string path = dir.file("resultats.txt");
-    Captured r = writeCaptured(path, makeProfile({{0.01, 1000.0, 0.5}}));
+    Captured r = writeCaptured(path, profileFromRows({{0.01, 1000.0, 0.5}}));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(readFile(path), "n= 0\ni r[i] T[i] epsilon[i]\n0 0.010000 1000.000000 0.500000\n");
 }
@@ -348,7 +327,7 @@ TEST(ProfileWrite, ResultsReadBackAsProfile)
     std::vector<ProfileRow> rows;
     for (int k = 0; k <= 20; ++k)
         rows.push_back({0.001 * k, 1100.0 - 0.37 * k * k + 1.0 / 3.0, 0.0123456789 * k});
-    const RadialProfile written = makeProfile(rows);
+    const RadialProfile written = profileFromRows(rows);
     ASSERT_EQ(writeCaptured(path, written).status, 0);
 
     RadialProfile p;
@@ -379,7 +358,7 @@ TEST(ProfileWrite, LeftoverLockFileEmptiedThenRemoved)
     const std::string witness = dir.file("temoin");
     ASSERT_EQ(link(lock.c_str(), witness.c_str()), 0);
 
-    Captured r = writeCaptured(path, makeProfile(sampleRows));
+    Captured r = writeCaptured(path, profileFromRows(sampleRows));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, resultsLines(path));
     EXPECT_FALSE(fileExists(lock));
@@ -393,7 +372,7 @@ TEST(ProfileWrite, ExistingResultsReplaced)
     TempDir dir;
     const std::string path = dir.file("resultats.txt");
     writeFile(path, std::string(5000, 'z') + "\n");
-    Captured r = writeCaptured(path, makeProfile(sampleRows));
+    Captured r = writeCaptured(path, profileFromRows(sampleRows));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(readFile(path), sampleBytes);
 }
@@ -406,7 +385,7 @@ TEST(ProfileWrite, LongResultsPath)
     ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
     const std::string path = sub + "/" + std::string(100, 'r') + ".txt";
     ASSERT_GT(path.size(), 230u);
-    Captured r = writeCaptured(path, makeProfile(sampleRows));
+    Captured r = writeCaptured(path, profileFromRows(sampleRows));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, resultsLines(path));
     EXPECT_EQ(readFile(path), sampleBytes);
@@ -422,7 +401,7 @@ TEST(ProfileWrite, LockFileStandsWhileResultsAreWritten)
     std::vector<ProfileRow> rows;
     for (int k = 0; k < 12000; ++k)
         rows.push_back({1e-6 * k, 1100.0 - 0.01 * k, 0.0});
-    const RadialProfile profile = makeProfile(rows);
+    const RadialProfile profile = profileFromRows(rows);
     ASSERT_GT(formatProfile(rows).size(), 4u * 65536u);
 
     TempDir dir;
@@ -471,7 +450,7 @@ TEST(ProfileWrite, LockFileCannotBeCreated)
 {
     TempDir dir;
     const std::string path = dir.file("absent/resultats.txt");
-    Captured r = writeCaptured(path, makeProfile(sampleRows));
+    Captured r = writeCaptured(path, profileFromRows(sampleRows));
     EXPECT_EQ(r.status, -1);
     EXPECT_EQ(r.out, sectionHeader("Ecriture des resultats") + "ERREUR FATAL ! Impossible de creer le fichier verrou ("
                          + path + ".locked).\n");
@@ -484,7 +463,7 @@ TEST(ProfileWrite, ResultsPathIsADirectory)
     TempDir dir;
     const std::string path = dir.file("resultats");
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-    Captured r = writeCaptured(path, makeProfile(sampleRows));
+    Captured r = writeCaptured(path, profileFromRows(sampleRows));
     EXPECT_EQ(r.status, -1);
     EXPECT_EQ(r.out, resultsLines(path) + "ERREUR FATAL ! Impossible d'ouvrir le fichier resultats (" + path + ").\n");
     EXPECT_FALSE(fileExists(path + ".locked"));

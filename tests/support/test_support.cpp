@@ -170,3 +170,26 @@ std::string formatProfile(const std::vector<ProfileRow>& rows)
     }
     return text;
 }
+
+RadialProfile profileFromRows(const std::vector<ProfileRow>& rows)
+{
+    RadialProfile p;
+    p.n = static_cast<int>(rows.size()) - 1;
+    const Eigen::Index size = p.n + 1;
+    p.r = Eigen::VectorXd::Zero(size);
+    p.T = Eigen::VectorXd::Zero(size);
+    p.epsilon = Eigen::VectorXd::Zero(size);
+    p.dr = Eigen::VectorXd::Zero(size);
+    p.R = 0.0;
+    for (int k = 0; k <= p.n; ++k) {
+        p.r[k] = rows[k].r;
+        p.T[k] = rows[k].T;
+        p.epsilon[k] = rows[k].epsilon;
+        if (p.r[k] > p.R)
+            p.R = p.r[k];
+    }
+    p.dr[0] = -1.0;
+    for (int k = 1; k <= p.n; ++k)
+        p.dr[k] = p.r[k] - p.r[k - 1];
+    return p;
+}

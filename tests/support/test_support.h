@@ -1,5 +1,7 @@
 #pragma once
 
+#include "profile.h"
+
 #include <string>
 #include <vector>
 
@@ -54,3 +56,7 @@ struct ProfileRow {
 std::vector<ProfileRow> parseProfile(const std::string& content);
 // Writes rows as a profile file in the programs' own format.
 std::string formatProfile(const std::vector<ProfileRow>& rows);
+
+// A profile as the reader leaves it: R the largest of 0 and the radii,
+// dr[0] = -1 and dr[i] = r[i] - r[i-1].
+RadialProfile profileFromRows(const std::vector<ProfileRow>& rows);
