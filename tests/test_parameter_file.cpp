@@ -251,34 +251,18 @@ INSTANTIATE_TEST_SUITE_P(Interpass, ParameterFileLayouts, testing::ValuesIn(layo
                          [](const testing::TestParamInfo<Layout>& info) { return info.param.name; });
 
 // A file that cannot be opened: -1, nothing printed, and the defaults are in
-// place all the same.
-TEST(ParameterFileOpen, MissingFile)
+// place all the same. A directory counts as a file that cannot be opened.
+TEST(ParameterFileOpen, FailsWithDefaultsAndNoOutput)
 {
     TempDir dir;
-    ReadResult r = readCaptured(dir.file("absent.txt"));
-    EXPECT_EQ(r.status, -1);
-    EXPECT_EQ(r.out, "");
-    expectFields(fieldsOf(r.params), defaults());
-}
-
-TEST(ParameterFileOpen, PathNamesADirectory)
-{
-    TempDir dir;
-    const std::string sub = dir.file("parametres");
-    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
-    ReadResult r = readCaptured(sub);
-    EXPECT_EQ(r.status, -1);
-    EXPECT_EQ(r.out, "");
-    expectFields(fieldsOf(r.params), defaults());
-}
-
-TEST(ParameterFileOpen, MissingDirectoryInPath)
-{
-    TempDir dir;
-    ReadResult r = readCaptured(dir.file("nulle-part/parametres.txt"));
-    EXPECT_EQ(r.status, -1);
-    EXPECT_EQ(r.out, "");
-    expectFields(fieldsOf(r.params), defaults());
+    ASSERT_EQ(mkdir(dir.file("parametres").c_str(), 0755), 0);
+    for (const char* name : {"absent.txt", "parametres", "nulle-part/parametres.txt"}) {
+        SCOPED_TRACE(name);
+        ReadResult r = readCaptured(dir.file(name));
+        EXPECT_EQ(r.status, -1);
+        EXPECT_EQ(r.out, "");
+        expectFields(fieldsOf(r.params), defaults());
+    }
 }
 
 TEST(ParameterDefaults, NineFieldsNothingPrinted)
