@@ -288,49 +288,36 @@ TEST_F(FroidRun, CooledRunStructure)
 
 // --- Files that cannot be opened ---
 
-TEST_F(FroidRun, MissingParameterFile)
-{
-    RunResult r = run({"absent.txt", "profil.txt", "resultats.txt", "0", "1"});
-    EXPECT_EQ(r.out, banner(r.out) + argumentEcho("absent.txt", "profil.txt", "resultats.txt", "0.000")
-                         + "Le fichier n'existe pas !\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 255);
-    expectNothingWritten();
-}
-
-TEST_F(FroidRun, ParameterPathIsADirectory)
+// A missing file and a directory are both a file that cannot be opened; the
+// run touches nothing but what was there.
+TEST_F(FroidRun, ParameterFileCannotBeOpened)
 {
     ASSERT_EQ(mkdir(dir.file("reglages").c_str(), 0755), 0);
-    RunResult r = run({"reglages", "profil.txt", "resultats.txt", "0", "1"});
-    EXPECT_EQ(r.out, banner(r.out) + argumentEcho("reglages", "profil.txt", "resultats.txt", "0.000")
-                         + "Le fichier n'existe pas !\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(listDir(dir.path()), (std::set<std::string>{"parametres.txt", "profil.txt", "reglages"}));
+    for (const std::string path : {"absent.txt", "reglages"}) {
+        SCOPED_TRACE(path);
+        RunResult r = run({path, "profil.txt", "resultats.txt", "0", "1"});
+        EXPECT_EQ(r.out, banner(r.out) + argumentEcho(path, "profil.txt", "resultats.txt", "0.000")
+                             + "Le fichier n'existe pas !\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(listDir(dir.path()), (std::set<std::string>{"parametres.txt", "profil.txt", "reglages"}));
+    }
 }
 
 // The message is the very last output, with no line end after it.
-TEST_F(FroidRun, MissingInitialProfile)
-{
-    RunResult r = run({"parametres.txt", "absent.txt", "resultats.txt", "0", "1"});
-    EXPECT_EQ(r.out, banner(r.out) + argumentEcho("parametres.txt", "absent.txt", "resultats.txt", "0.000")
-                         + parameterEcho + "\nLecture du fichier conditions initiales (absent.txt)\n"
-                         + "ERREUR FATAL ! Le fichier n'existe pas.");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 255);
-    expectNothingWritten();
-}
-
-TEST_F(FroidRun, InitialProfilePathIsADirectory)
+TEST_F(FroidRun, InitialProfileCannotBeOpened)
 {
     ASSERT_EQ(mkdir(dir.file("profils").c_str(), 0755), 0);
-    RunResult r = run({"parametres.txt", "profils", "resultats.txt", "0", "1"});
-    EXPECT_EQ(r.out, banner(r.out) + argumentEcho("parametres.txt", "profils", "resultats.txt", "0.000")
-                         + parameterEcho + "\nLecture du fichier conditions initiales (profils)\n"
-                         + "ERREUR FATAL ! Le fichier n'existe pas.");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(listDir(dir.path()), (std::set<std::string>{"parametres.txt", "profil.txt", "profils"}));
+    for (const std::string path : {"absent.txt", "profils"}) {
+        SCOPED_TRACE(path);
+        RunResult r = run({"parametres.txt", path, "resultats.txt", "0", "1"});
+        EXPECT_EQ(r.out, banner(r.out) + argumentEcho("parametres.txt", path, "resultats.txt", "0.000")
+                             + parameterEcho + "\nLecture du fichier conditions initiales (" + path + ")\n"
+                             + "ERREUR FATAL ! Le fichier n'existe pas.");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(listDir(dir.path()), (std::set<std::string>{"parametres.txt", "profil.txt", "profils"}));
+    }
 }
 
 // --- Results ---
