@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include <fcntl.h>
@@ -132,6 +133,48 @@ std::string sectionHeader(const std::string& title)
     return "\n" + rule + "\n" + title + "\n" + rule + "\n\n";
 }
 
+std::string captureStdout(const std::function<void()>& action)
+{
+    std::cout.flush();
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    action();
+    std::cout.flush();
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+std::string coolingSchemeHeader()
+{
+    return sectionHeader("Resolution du schema thermique") + "     temps       iter       Tmin       Tmax\n";
+}
+
+std::string passSchemeHeader()
+{
+    return sectionHeader("Resolution du schema thermique") + "     temps       Tmin       Tmax\n";
+}
+
+std::string versionLineOf(const std::string& out, const std::string& version)
+{
+    const size_t first = out.find('\n');
+    const size_t second = first == std::string::npos ? first : out.find('\n', first + 1);
+    if (second == std::string::npos) {
+        ADD_FAILURE() << "no version line in:\n" << out;
+        return version + " (?)";
+    }
+    const std::string line = out.substr(first + 1, second - first - 1);
+    const std::string opening = version + " (";
+    EXPECT_EQ(line.rfind(opening, 0), 0u) << line;
+    EXPECT_GT(line.size(), opening.size() + 1) << "empty credit: " << line;
+    EXPECT_EQ(line.back(), ')') << line;
+    return line;
+}
+
+std::string bannerOf(const std::string& out, const std::string& version)
+{
+    return bannerAndFirstHeader(versionLineOf(out, version));
+}
+
 std::string bannerAndFirstHeader(const std::string& versionLine)
 {
     const std::string rule(58, '-');
@@ -171,14 +214,18 @@ std::string formatProfile(const std::vector<ProfileRow>& rows)
     return text;
 }
 
-RadialProfile profileFromRows(const std::vector<ProfileRow>& rows)
+Section sectionFromRows(const std::vector<ProfileRow>& rows)
 {
-    RadialProfile p;
+    Section s;
+    RadialProfile& p = s.profile;
     p.n = static_cast<int>(rows.size()) - 1;
     const Eigen::Index size = p.n + 1;
-    p.r = Eigen::VectorXd::Zero(size);
+    s.storage.A = Eigen::MatrixXd::Zero(size, size);
+    s.storage.b = Eigen::VectorXd::Zero(size);
     p.T = Eigen::VectorXd::Zero(size);
+    s.storage.x = Eigen::VectorXd::Zero(size);
     p.epsilon = Eigen::VectorXd::Zero(size);
+    p.r = Eigen::VectorXd::Zero(size);
     p.dr = Eigen::VectorXd::Zero(size);
     p.R = 0.0;
     for (int k = 0; k <= p.n; ++k) {
@@ -191,5 +238,29 @@ RadialProfile profileFromRows(const std::vector<ProfileRow>& rows)
     p.dr[0] = -1.0;
     for (int k = 1; k <= p.n; ++k)
         p.dr[k] = p.r[k] - p.r[k - 1];
+    return s;
+}
+
+Section makeSection(const std::vector<double>& radii, const std::vector<double>& temperatures,
+                    const std::vector<double>& strains)
+{
+    EXPECT_TRUE(temperatures.size() == 1 || temperatures.size() == radii.size());
+    EXPECT_TRUE(strains.empty() || strains.size() == radii.size());
+    std::vector<ProfileRow> rows;
+    for (size_t i = 0; i < radii.size(); ++i)
+        rows.push_back({radii[i], temperatures.size() == 1 ? temperatures[0] : temperatures[i],
+                        strains.empty() ? 0.0 : strains[i]});
+    return sectionFromRows(rows);
+}
+
+ThermalParameters defaultParameters(ParameterKeys keys)
+{
+    ThermalParameters p;
+    setDefaultParameters(p, keys);
     return p;
+}
+
+RadialProfile profileFromRows(const std::vector<ProfileRow>& rows)
+{
+    return sectionFromRows(rows).profile;
 }

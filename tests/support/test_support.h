@@ -1,7 +1,9 @@
 #pragma once
 
+#include "parameters.h"
 #include "profile.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,10 +42,23 @@ void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 
+// Runs action in this process and returns what it printed on standard output
+// (printf, puts and std::cout alike).
+std::string captureStdout(const std::function<void()>& action);
+
 // The console lines both programs print before the argument check.
 std::string bannerAndFirstHeader(const std::string& versionLine);
 // Empty line, 58 dashes, title, 58 dashes, empty line.
 std::string sectionHeader(const std::string& title);
+// Section header and column titles of each scheme.
+std::string coolingSchemeHeader();
+std::string passSchemeHeader();
+// The second line of a run's output, "<version> (<credit>)": the credit is
+// the program's own text, so only its form is checked (the test fails when
+// the line has not that form).
+std::string versionLineOf(const std::string& out, const std::string& version);
+// bannerAndFirstHeader with the version line the run printed.
+std::string bannerOf(const std::string& out, const std::string& version);
 
 // Row of a profile file as the programs read and write it.
 struct ProfileRow {
@@ -57,6 +72,21 @@ std::vector<ProfileRow> parseProfile(const std::string& content);
 // Writes rows as a profile file in the programs' own format.
 std::string formatProfile(const std::vector<ProfileRow>& rows);
 
-// A profile as the reader leaves it: R the largest of 0 and the radii,
-// dr[0] = -1 and dr[i] = r[i] - r[i-1].
+// A profile as readProfileFile leaves it (R the largest of 0 and the radii,
+// dr[0] = -1, dr[i] = r[i] - r[i-1]) with the zero-filled storage of the
+// solves.
+struct Section {
+    RadialProfile profile;
+    SchemeStorage storage;
+};
+Section sectionFromRows(const std::vector<ProfileRow>& rows);
+// The same from columns: one temperature alone is given to every point, and
+// no strains means zero strains.
+Section makeSection(const std::vector<double>& radii, const std::vector<double>& temperatures,
+                    const std::vector<double>& strains = {});
+
+// The defaults of the program that reads with these keys.
+ThermalParameters defaultParameters(ParameterKeys keys);
+
+// Older form of sectionFromRows(rows).profile.
 RadialProfile profileFromRows(const std::vector<ProfileRow>& rows);
