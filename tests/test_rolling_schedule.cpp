@@ -193,4 +193,69 @@ TEST(RollingSchedule, ScheduleScriptRunsTheExampleSchedule)
         EXPECT_NE(entry.path().extension(), ".locked") << entry.path();
 }
 
+// Command lines of the programs shown in the README: lines that begin with
+// build/release/bin/Ostrel, joined across trailing backslashes, split into words.
+std::vector<std::vector<std::string>> readmeCommandLines(const std::string& readme)
+{
+    const std::string prefix = "build/release/bin/Ostrel";
+    std::vector<std::vector<std::string>> commands;
+    std::istringstream in(readme);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, prefix.size(), prefix) != 0)
+            continue;
+        std::string command = line.substr(start);
+        while (!command.empty() && command.back() == '\\' && std::getline(in, line))
+            command = command.substr(0, command.size() - 1) + " " + line;
+        std::istringstream words(command);
+        std::vector<std::string> argv;
+        for (std::string word; words >> word;)
+            argv.push_back(word);
+        commands.push_back(argv);
+    }
+    return commands;
+}
+
+// Each program line of the README runs as shown, in order, from a directory
+// that holds examples/ as the project's root does.
+TEST(RollingSchedule, ReadmeCommandLinesRun)
+{
+    const std::filesystem::path root = std::filesystem::path(examples).parent_path();
+    const std::vector<std::vector<std::string>> commands = readmeCommandLines(readFile((root / "README.md").string()));
+    // The pass and the cooling of the example, and the pass with the
+    // four-coefficient law.
+    ASSERT_EQ(commands.size(), 3u);
+
+    TempDir dir;
+    std::filesystem::copy(examples, dir.file("examples"), std::filesystem::copy_options::recursive);
+    for (const std::vector<std::string>& argv : commands) {
+        std::string shown;
+        for (const std::string& word : argv)
+            shown += word + " ";
+        std::string executable;
+        size_t argumentCount = 0, resultsArgument = 0;
+        if (argv[0] == "build/release/bin/OstrelPasse") {
+            executable = OSTREL_PASSE_EXE;
+            argumentCount = 10;
+            resultsArgument = 4;
+        } else if (argv[0] == "build/release/bin/OstrelFroid") {
+            executable = OSTREL_FROID_EXE;
+            argumentCount = 5;
+            resultsArgument = 3;
+        } else {
+            ADD_FAILURE() << "no such program: " << shown;
+            continue;
+        }
+        // Extra arguments would be ignored by the program, so count them here.
+        ASSERT_EQ(argv.size(), argumentCount + 1) << shown;
+        const RunResult run = runProgram(executable, {argv.begin() + 1, argv.end()}, dir.path());
+        ASSERT_EQ(run.status, 0) << shown << "\n" << run.out;
+        const std::string results = dir.file(argv[resultsArgument]);
+        ASSERT_TRUE(fileExists(results)) << shown;
+        EXPECT_FALSE(fileExists(results + ".locked")) << shown;
+        EXPECT_FALSE(parseProfile(readFile(results)).empty()) << shown;
+    }
+}
+
 }  // namespace
