@@ -1,11 +1,14 @@
-// OstrelFroid run as a user runs it: whole console output, exit status and
-// the files left in the working directory.
+// OstrelFroid run as a user runs it: console output, exit status and the
+// files left in the working directory. Each path of the run has its whole log
+// compared once; the other tests look only at the lines they are about.
+
+#include "cooling_scheme.h"
+#include "parameters.h"
 
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -18,33 +21,12 @@
 namespace {
 
 const std::string exe = OSTREL_FROID_EXE;
+const std::string version = "Ostrel v1.1";
 
 const std::string usageText =
     "Pas assez de param\xE8tres...\n"
     "syntaxe = OstrelFroid.exe 'fichier parametres' 'fichier entree' 'fichier sortie' 'Temps interpasse' "
     "'Rapport L/H'\n\n";
-
-// The version line carries a credit of the program's own choosing: take it
-// from the output, after checking its form.
-std::string versionLine(const std::string& out)
-{
-    const size_t first = out.find('\n');
-    const size_t second = first == std::string::npos ? first : out.find('\n', first + 1);
-    if (second == std::string::npos) {
-        ADD_FAILURE() << "no version line in:\n" << out;
-        return "";
-    }
-    const std::string line = out.substr(first + 1, second - first - 1);
-    EXPECT_EQ(line.rfind("Ostrel v1.1 (", 0), 0u) << line;
-    EXPECT_GT(line.size(), std::string("Ostrel v1.1 ()").size()) << line;
-    EXPECT_EQ(line.back(), ')') << line;
-    return line;
-}
-
-std::string banner(const std::string& out)
-{
-    return bannerAndFirstHeader(versionLine(out));
-}
 
 std::string argumentEcho(const std::string& params, const std::string& initial, const std::string& results,
                          const std::string& timeEcho)
@@ -60,6 +42,17 @@ const std::string parameterText = "lambda= 28.0\nh= 15\ndt= 2.5\nT_outil= 150\n"
 const std::string parameterEcho = "     Conductivite,           lambda = 2.800e+01\n"
                                   "     Echange thermique,           h = 1.500e+01\n"
                                   "     Pas de temps,               dt = 2.500e+00\n";
+
+// What that file gives: the defaults with its three cooling keys, radiation
+// on (epsilon at its default).
+ThermalParameters fixtureParameters()
+{
+    ThermalParameters p = defaultParameters(ParameterKeys::Interpass);
+    p.lambda = 28.0;
+    p.h = 15.0;
+    p.dt = 2.5;
+    return p;
+}
 
 // A 2 cm bar hot at the axis: n = 4.
 const std::vector<ProfileRow> initialRows = {
@@ -77,20 +70,39 @@ std::string profileLines(const std::string& initial)
              "          Rayon de la section,  R = 0.020000\n";
 }
 
-const std::string schemeHeader =
-    sectionHeader("Resolution du schema thermique") + "     temps       iter       Tmin       Tmax\n";
-
 std::string resultsLines(const std::string& results)
 {
     return sectionHeader("Ecriture des resultats") + results + ".locked\n" + results + "\n"
            + "Ecriture du fichier resultats (" + results + ")\n";
 }
 
-// Whole output of a run that makes no time step and writes its results.
-std::string noStepRun(const std::string& out, const std::string& timeEcho)
+// Log of a run with the fixture's files and a time of 0, up to the results
+// stage.
+std::string logBeforeResults(const std::string& out, const std::string& results)
 {
-    return banner(out) + argumentEcho("parametres.txt", "profil.txt", "resultats.txt", timeEcho) + parameterEcho
-           + profileLines("profil.txt") + schemeHeader + resultsLines("resultats.txt");
+    return bannerOf(out, version) + argumentEcho("parametres.txt", "profil.txt", results, "0.000") + parameterEcho
+           + profileLines("profil.txt") + coolingSchemeHeader();
+}
+
+// The scheme's part of a run's log, from its header to the results header.
+std::string schemePart(const std::string& out)
+{
+    const size_t begin = out.find(coolingSchemeHeader());
+    const size_t end = out.find(sectionHeader("Ecriture des resultats"));
+    if (begin == std::string::npos || end == std::string::npos || end < begin) {
+        ADD_FAILURE() << "scheme or results header missing:\n" << out;
+        return "";
+    }
+    return out.substr(begin, end - begin);
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 std::set<std::string> listDir(const std::string& dir)
@@ -100,6 +112,31 @@ std::set<std::string> listDir(const std::string& dir)
         names.insert(entry.path().filename().string());
     return names;
 }
+
+// The same cooling computed in this process: what the scheme prints, and the
+// results file as the program writes it.
+struct InProcess {
+    std::string log;
+    std::string results;
+};
+
+InProcess coolInProcess(const std::vector<ProfileRow>& rows, const ThermalParameters& params,
+                        double interpassTime, double m)
+{
+    Section s = sectionFromRows(rows);
+    InProcess cooled;
+    cooled.log = captureStdout([&] {
+        RadialCoolingScheme(params, deriveCoolingConstants(params), interpassTime, m, s.profile, s.storage);
+    });
+    std::vector<ProfileRow> after;
+    for (int k = 0; k <= s.profile.n; ++k)
+        after.push_back({s.profile.r[k], s.profile.T[k], s.profile.epsilon[k]});
+    cooled.results = formatProfile(after);
+    return cooled;
+}
+
+const std::set<std::string> inputsOnly = {"parametres.txt", "profil.txt"};
+const std::set<std::string> inputsAndResults = {"parametres.txt", "profil.txt", "resultats.txt"};
 
 class FroidRun : public testing::Test {
 protected:
@@ -111,96 +148,58 @@ protected:
 
     RunResult run(const std::vector<std::string>& args) { return runProgram(exe, args, dir.path()); }
 
-    // The run left only its inputs, and no results and no lock file.
-    void expectNothingWritten()
-    {
-        EXPECT_EQ(listDir(dir.path()), (std::set<std::string>{"parametres.txt", "profil.txt"}));
-    }
-
     TempDir dir;
 };
 
 // --- Command line ---
 
-TEST_F(FroidRun, NoArgumentPrintsUsage)
-{
-    RunResult r = run({});
-    EXPECT_EQ(r.out, banner(r.out) + usageText);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 255);
-    expectNothingWritten();
-}
-
-// Nine lines of banner and first header, counted as the user sees them.
-TEST_F(FroidRun, UsageLinesOneByOne)
-{
-    RunResult r = run({});
-    std::vector<std::string> lines;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    const std::string rule(58, '-');
-    ASSERT_EQ(lines.size(), 12u) << r.out;
-    EXPECT_EQ(lines[0], rule);
-    EXPECT_EQ(lines[2], rule);
-    EXPECT_EQ(lines[3], "");
-    EXPECT_EQ(lines[4], "");
-    EXPECT_EQ(lines[5], rule);
-    EXPECT_EQ(lines[6], "Lecture des fichiers de donnees");
-    EXPECT_EQ(lines[7], rule);
-    EXPECT_EQ(lines[8], "");
-    EXPECT_EQ(lines[9], "Pas assez de param\xE8tres...");
-    EXPECT_EQ(lines[11], "");
-}
-
-TEST_F(FroidRun, OneToFourArgumentsPrintUsageOnly)
+// Banner and first header are spelled out line by line once here, as the user
+// sees them; the other logs build them with bannerOf. With up to four
+// arguments nothing given is echoed and no file is opened.
+TEST_F(FroidRun, TooFewArgumentsPrintUsage)
 {
     const std::vector<std::string> all = {"parametres.txt", "profil.txt", "resultats.txt", "10"};
-    const RunResult none = run({});
-    for (size_t count = 1; count <= 4; ++count) {
+    const std::string rule(58, '-');
+    for (size_t count = 0; count <= all.size(); ++count) {
         SCOPED_TRACE(count);
         RunResult r = run(std::vector<std::string>(all.begin(), all.begin() + count));
-        EXPECT_EQ(r.out, none.out);
+        EXPECT_EQ(r.out, rule + "\n" + versionLineOf(r.out, version) + "\n" + rule + "\n" + "\n" + "\n" + rule
+                             + "\n" + "Lecture des fichiers de donnees\n" + rule + "\n" + "\n" + usageText);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 255);
-        expectNothingWritten();
+        EXPECT_EQ(listDir(dir.path()), inputsOnly);
     }
-}
-
-TEST_F(FroidRun, ZeroTimeWritesInitialProfileBack)
-{
-    RunResult r = run({"parametres.txt", "profil.txt", "resultats.txt", "0", "1"});
-    EXPECT_EQ(r.out, noStepRun(r.out, "0.000"));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(readFile(dir.file("resultats.txt")), formatProfile(initialRows));
-    EXPECT_EQ(listDir(dir.path()), (std::set<std::string>{"parametres.txt", "profil.txt", "resultats.txt"}));
 }
 
 TEST_F(FroidRun, ArgumentsBeyondTheFifthIgnored)
 {
-    const RunResult five = run({"parametres.txt", "profil.txt", "resultats.txt", "0", "1"});
+    const RunResult five = run({"parametres.txt", "profil.txt", "resultats.txt", "12.5", "1"});
     const std::string fiveResults = readFile(dir.file("resultats.txt"));
     ASSERT_EQ(five.status, 0);
-    std::remove(dir.file("resultats.txt").c_str());
+    ASSERT_NE(fiveResults, formatProfile(initialRows));  // a cooled run, where m counts
 
-    RunResult six = run({"parametres.txt", "profil.txt", "resultats.txt", "0", "1", "autre.txt"});
-    EXPECT_EQ(six.out, five.out);
-    EXPECT_EQ(six.err, "");
-    EXPECT_EQ(six.status, 0);
-    EXPECT_EQ(readFile(dir.file("resultats.txt")), fiveResults);
-
-    RunResult eight = run({"parametres.txt", "profil.txt", "resultats.txt", "0", "1", "x", "-5", "y"});
-    EXPECT_EQ(eight.out, five.out);
-    EXPECT_EQ(eight.status, 0);
-    EXPECT_EQ(listDir(dir.path()), (std::set<std::string>{"parametres.txt", "profil.txt", "resultats.txt"}));
+    const std::vector<std::vector<std::string>> extras = {{"autre.txt"}, {"x", "-5", "y"}};
+    for (const std::vector<std::string>& extra : extras) {
+        SCOPED_TRACE(extra.size());
+        std::remove(dir.file("resultats.txt").c_str());
+        std::vector<std::string> args = {"parametres.txt", "profil.txt", "resultats.txt", "12.5", "1"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        RunResult r = run(args);
+        EXPECT_EQ(r.out, five.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(readFile(dir.file("resultats.txt")), fiveResults);
+        EXPECT_EQ(listDir(dir.path()), inputsAndResults);
+    }
 }
 
-// A time that is no number counts as 0, and any value is echoed as it is.
+// A time that is no number counts as 0, any value is echoed as it is, and with
+// no step to make nothing is refused: the profile is written back.
 struct TimeCase {
     const char* name;
     const char* argument;
     const char* echo;
+    std::vector<ProfileRow> rows;
 };
 
 std::ostream& operator<<(std::ostream& os, const TimeCase& c) { return os << c.name; }
@@ -209,20 +208,25 @@ class FroidTimeWithoutStep : public FroidRun, public testing::WithParamInterface
 
 TEST_P(FroidTimeWithoutStep, EchoedAndProfileWrittenBack)
 {
+    writeFile(dir.file("profil.txt"), formatProfile(GetParam().rows));
     RunResult r = run({"parametres.txt", "profil.txt", "resultats.txt", GetParam().argument, "1"});
-    EXPECT_EQ(r.out, noStepRun(r.out, GetParam().echo));
+    const std::string echoLine = "\nTemps de refroidissement     = " + std::string(GetParam().echo) + " (s)\n";
+    EXPECT_NE(r.out.find(echoLine), std::string::npos) << r.out;
+    EXPECT_EQ(schemePart(r.out), coolingSchemeHeader());
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(readFile(dir.file("resultats.txt")), formatProfile(initialRows));
-    EXPECT_FALSE(fileExists(dir.file("resultats.txt.locked")));
+    EXPECT_EQ(readFile(dir.file("resultats.txt")), formatProfile(GetParam().rows));
+    EXPECT_EQ(listDir(dir.path()), inputsAndResults);
 }
 
 const TimeCase timesWithoutStep[] = {
-    {"Zero", "0", "0.000"},
-    {"Word", "abc", "0.000"},
-    {"Empty", "", "0.000"},
-    {"Negative", "-3.25", "-3.250"},
-    {"NegativeRounded", "-0.0004", "-0.000"},
+    {"Zero", "0", "0.000", initialRows},
+    {"Word", "abc", "0.000", initialRows},
+    {"Empty", "", "0.000", initialRows},
+    {"Negative", "-3.25", "-3.250", initialRows},
+    {"NegativeRounded", "-0.0004", "-0.000", initialRows},
+    // One point cannot be cooled, but no step asks for it.
+    {"OnePointProfile", "0", "0.000", {{0.0, 1000.0, 0.5}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Froid, FroidTimeWithoutStep, testing::ValuesIn(timesWithoutStep),
@@ -238,52 +242,109 @@ TEST_F(FroidRun, FifthArgumentPrintedNowhere)
         EXPECT_EQ(r.status, 0);
     }
     RunResult cooled = run({"parametres.txt", "profil.txt", "resultats.txt", "5", "Rapport_7q9z"});
+    EXPECT_EQ(cooled.status, 0);
     EXPECT_EQ(cooled.out.find("Rapport_7q9z"), std::string::npos);
 }
 
-// A cooled run: only the shape of the log and of the results here, not the
-// temperatures.
-TEST_F(FroidRun, CooledRunStructure)
+// --- Cooling ---
+
+// The whole log of a run that cools: the driver hands the scheme the file's
+// parameters, the command line's time and m, and the profile read, so its
+// step lines and results are those of the same scheme run in this process.
+TEST_F(FroidRun, CooledRunLog)
 {
     RunResult r = run({"parametres.txt", "profil.txt", "resultats.txt", "12.5", "1"});
+    const InProcess expected = coolInProcess(initialRows, fixtureParameters(), 12.5, 1.0);
+    EXPECT_EQ(r.out, bannerOf(r.out, version) + argumentEcho("parametres.txt", "profil.txt", "resultats.txt", "12.500")
+                         + parameterEcho + profileLines("profil.txt") + expected.log + resultsLines("resultats.txt"));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readFile(dir.file("resultats.txt")), expected.results);
+    EXPECT_EQ(listDir(dir.path()), inputsAndResults);
+}
 
-    const std::string head = banner(r.out) + argumentEcho("parametres.txt", "profil.txt", "resultats.txt", "12.500")
-                             + parameterEcho + profileLines("profil.txt") + schemeHeader;
-    const std::string tail = resultsLines("resultats.txt");
-    ASSERT_GE(r.out.size(), head.size() + tail.size());
-    EXPECT_EQ(r.out.substr(0, head.size()), head);
-    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
-
-    // dt = 2.5 s over 12.5 s: five steps, one line each.
-    std::istringstream steps(r.out.substr(head.size(), r.out.size() - head.size() - tail.size()));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(steps, line);)
-        lines.push_back(line);
-    ASSERT_EQ(lines.size(), 5u) << r.out;
-    const char* times[] = {"      2.50", "      5.00", "      7.50", "     10.00", "     12.50"};
-    for (size_t k = 0; k < lines.size(); ++k) {
-        SCOPED_TRACE(lines[k]);
-        EXPECT_EQ(lines[k].size(), 43u);
-        EXPECT_EQ(lines[k].substr(0, 10), times[k]);
-        double t, tmin, tmax;
-        int iter;
-        ASSERT_EQ(std::sscanf(lines[k].c_str(), "%lf %d %lf %lf", &t, &iter, &tmin, &tmax), 4);
-        EXPECT_GE(iter, 1);
-        EXPECT_LE(iter, 51);
-        EXPECT_LE(tmin, tmax);
+// m, the fifth argument, shapes the radial term: slab, cylinder, sphere cool
+// differently, and each result is the scheme's for that m. The time differs
+// from every m, so taking m from another argument shows.
+TEST_F(FroidRun, RatioLHFromTheFifthArgument)
+{
+    std::set<std::string> distinct;
+    for (double m : {0.0, 1.0, 2.0}) {
+        SCOPED_TRACE(m);
+        char argument[16];
+        std::snprintf(argument, sizeof argument, "%g", m);
+        RunResult r = run({"parametres.txt", "profil.txt", "resultats.txt", "12.5", argument});
+        EXPECT_EQ(r.status, 0);
+        const std::string results = readFile(dir.file("resultats.txt"));
+        EXPECT_EQ(results, coolInProcess(initialRows, fixtureParameters(), 12.5, m).results);
+        distinct.insert(results);
     }
+    EXPECT_EQ(distinct.size(), 3u);
+}
 
-    // Same grid and strains in the results; only temperatures move.
-    std::vector<ProfileRow> rows = parseProfile(readFile(dir.file("resultats.txt")));
-    ASSERT_EQ(rows.size(), initialRows.size());
-    for (size_t k = 0; k < rows.size(); ++k) {
-        EXPECT_EQ(rows[k].r, initialRows[k].r) << k;
-        EXPECT_EQ(rows[k].epsilon, initialRows[k].epsilon) << k;
+// The non-convergence message goes through the output stream, the step lines
+// through printf: on a pipe each message still stands right before its step's
+// line. An all-zero profile at T_ext = 0 never converges (0/0 each solve).
+TEST_F(FroidRun, NonConvergenceMessageBeforeEachStepLine)
+{
+    writeFile(dir.file("parametres.txt"), "Text= 0\n");
+    writeFile(dir.file("profil.txt"), formatProfile({{0.0, 0.0, 0.0}, {0.01, 0.0, 0.0}, {0.02, 0.0, 0.0}}));
+    // dt = 0.1 s by default over 0.25 s: steps end at 0.10, 0.20 and 0.25.
+    RunResult r = run({"parametres.txt", "profil.txt", "resultats.txt", "0.25", "1"});
+    EXPECT_EQ(r.status, 0);
+    const std::string part = schemePart(r.out);
+    ASSERT_EQ(part.rfind(coolingSchemeHeader(), 0), 0u);
+    const std::vector<std::string> lines = linesOf(part.substr(coolingSchemeHeader().size()));
+    const char* const timeAndSolves[] = {"      0.10         51", "      0.20         51", "      0.25         51"};
+    ASSERT_EQ(lines.size(), 6u) << part;
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(lines[2 * k], "Le schema numerique implicite n'a pas converge");
+        EXPECT_EQ(lines[2 * k + 1].substr(0, 21), timeAndSolves[k]);
     }
-    EXPECT_NE(readFile(dir.file("resultats.txt")), formatProfile(initialRows));
-    EXPECT_FALSE(fileExists(dir.file("resultats.txt.locked")));
+    for (const ProfileRow& row : parseProfile(readFile(dir.file("resultats.txt"))))
+        EXPECT_EQ(row.T, 0.0);
+    EXPECT_EQ(listDir(dir.path()), inputsAndResults);
+}
+
+// --- Inputs the time loop refuses ---
+
+// The refusal stands right after the profile statistics, before the scheme
+// header, and ends the run before any file is written.
+TEST_F(FroidRun, TimeLoopRefusalLog)
+{
+    writeFile(dir.file("profil.txt"), formatProfile({{0.0, 1000.0, 0.5}}));
+    RunResult r = run({"parametres.txt", "profil.txt", "resultats.txt", "5", "1"});
+    EXPECT_EQ(r.out, bannerOf(r.out, version) + argumentEcho("parametres.txt", "profil.txt", "resultats.txt", "5.000")
+                         + parameterEcho
+                         + "\nLecture du fichier conditions initiales (profil.txt)\n"
+                           "     Nb. de points, n = 0\n"
+                           "     0 points lus :\n"
+                           "          Tmin = 1000.00\n"
+                           "          Tmoy = 1000.00\n"
+                           "          Tmax = 1000.00\n"
+                           "          Rayon de la section,  R = 0.000000\n"
+                           "ERREUR FATAL ! Le profil doit avoir au moins deux points (n >= 1).\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(listDir(dir.path()), inputsOnly);
+}
+
+// atof turns a time too large for a double into infinity, which no loop of
+// steps would reach. Bounded in CPU time and log size, so that a time let
+// through fails instead of running on.
+TEST_F(FroidRun, TimeOverflowingToInfinityRefused)
+{
+    RunResult r = runShell("ulimit -t 20; ulimit -f 8192; exec '" + exe
+                               + "' parametres.txt profil.txt resultats.txt 1e400 1 > console.txt",
+                           dir.path());
+    const std::string out = readFile(dir.file("console.txt"));
+    const std::string tail = "          Rayon de la section,  R = 0.020000\n"
+                             "ERREUR FATAL ! La duree du calcul est infinie.\n";
+    ASSERT_GE(out.size(), tail.size()) << out.substr(0, 2000);
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(listDir(dir.path()), (std::set<std::string>{"parametres.txt", "profil.txt", "console.txt"}));
 }
 
 // --- Files that cannot be opened ---
@@ -296,7 +357,7 @@ TEST_F(FroidRun, ParameterFileCannotBeOpened)
     for (const std::string path : {"absent.txt", "reglages"}) {
         SCOPED_TRACE(path);
         RunResult r = run({path, "profil.txt", "resultats.txt", "0", "1"});
-        EXPECT_EQ(r.out, banner(r.out) + argumentEcho(path, "profil.txt", "resultats.txt", "0.000")
+        EXPECT_EQ(r.out, bannerOf(r.out, version) + argumentEcho(path, "profil.txt", "resultats.txt", "0.000")
                              + "Le fichier n'existe pas !\n");
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 255);
@@ -311,7 +372,7 @@ TEST_F(FroidRun, InitialProfileCannotBeOpened)
     for (const std::string path : {"absent.txt", "profils"}) {
         SCOPED_TRACE(path);
         RunResult r = run({"parametres.txt", path, "resultats.txt", "0", "1"});
-        EXPECT_EQ(r.out, banner(r.out) + argumentEcho("parametres.txt", path, "resultats.txt", "0.000")
+        EXPECT_EQ(r.out, bannerOf(r.out, version) + argumentEcho("parametres.txt", path, "resultats.txt", "0.000")
                              + parameterEcho + "\nLecture du fichier conditions initiales (" + path + ")\n"
                              + "ERREUR FATAL ! Le fichier n'existe pas.");
         EXPECT_EQ(r.err, "");
@@ -330,12 +391,10 @@ TEST_F(FroidRun, ResultsPathEqualToInitialProfile)
                                       "5 0 1100 0\r\n3 0.005 1090 0.1\r\n9 0.01 1075 0.2\r\n"
                                       "1 0.015 1050 0.3\r\n7 0.02 1000 0.4\r\n8 0.5 20 9\r\n");
     RunResult r = run({"parametres.txt", "profil.txt", "profil.txt", "0", "1"});
-    EXPECT_EQ(r.out, banner(r.out) + argumentEcho("parametres.txt", "profil.txt", "profil.txt", "0.000")
-                         + parameterEcho + profileLines("profil.txt") + schemeHeader + resultsLines("profil.txt"));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(readFile(dir.file("profil.txt")), formatProfile(initialRows));
-    EXPECT_EQ(listDir(dir.path()), (std::set<std::string>{"parametres.txt", "profil.txt"}));
+    EXPECT_EQ(listDir(dir.path()), inputsOnly);
 }
 
 // The lines written through the output stream keep their place between the
@@ -343,7 +402,7 @@ TEST_F(FroidRun, ResultsPathEqualToInitialProfile)
 TEST_F(FroidRun, OutputRedirectedToFileKeepsOrder)
 {
     const RunResult piped = run({"parametres.txt", "profil.txt", "resultats.txt", "0", "1"});
-    ASSERT_EQ(piped.out, noStepRun(piped.out, "0.000"));
+    ASSERT_EQ(piped.status, 0);
 
     RunResult r = runShell("exec '" + exe + "' parametres.txt profil.txt resultats.txt 0 1 > console.txt", dir.path());
     EXPECT_EQ(r.status, 0);
@@ -351,14 +410,9 @@ TEST_F(FroidRun, OutputRedirectedToFileKeepsOrder)
     EXPECT_EQ(r.err, "");
     const std::string logged = readFile(dir.file("console.txt"));
     EXPECT_EQ(logged, piped.out);
-    const size_t header = logged.find(sectionHeader("Ecriture des resultats"));
-    const size_t lockLine = logged.find("\nresultats.txt.locked\nresultats.txt\n");
-    const size_t writing = logged.find("Ecriture du fichier resultats (resultats.txt)\n");
-    ASSERT_NE(header, std::string::npos);
-    ASSERT_NE(lockLine, std::string::npos);
-    ASSERT_NE(writing, std::string::npos);
-    EXPECT_LT(header, lockLine);
-    EXPECT_LT(lockLine, writing);
+    const std::string tail = resultsLines("resultats.txt");
+    ASSERT_GE(logged.size(), tail.size());
+    EXPECT_EQ(logged.substr(logged.size() - tail.size()), tail);
 }
 
 // A lock file left by an interrupted run does not stop the next one, which
@@ -367,22 +421,52 @@ TEST_F(FroidRun, LeftoverLockFileRemoved)
 {
     writeFile(dir.file("resultats.txt.locked"), "ancien verrou\n");
     RunResult r = run({"parametres.txt", "profil.txt", "resultats.txt", "0", "1"});
-    EXPECT_EQ(r.out, noStepRun(r.out, "0.000"));
+    const std::string tail = resultsLines("resultats.txt");
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(listDir(dir.path()), (std::set<std::string>{"parametres.txt", "profil.txt", "resultats.txt"}));
+    EXPECT_EQ(readFile(dir.file("resultats.txt")), formatProfile(initialRows));
+    EXPECT_EQ(listDir(dir.path()), inputsAndResults);
 }
 
-TEST_F(FroidRun, ResultsInMissingDirectory)
+// Results that cannot be opened: no lock file can be made in a missing
+// directory; a directory named like the results cannot be written, and the
+// lock file made beside it goes again.
+struct ResultsRefusal {
+    const char* name;
+    const char* results;
+    const char* makeDirectory;  // created before the run, or nullptr
+    std::string afterSchemeHeader;
+};
+
+std::ostream& operator<<(std::ostream& os, const ResultsRefusal& c) { return os << c.name; }
+
+class FroidResultsRefusal : public FroidRun, public testing::WithParamInterface<ResultsRefusal> {};
+
+TEST_P(FroidResultsRefusal, MessageStatusAndNoFiles)
 {
-    RunResult r = run({"parametres.txt", "profil.txt", "absent/resultats.txt", "0", "1"});
-    EXPECT_EQ(r.out, banner(r.out) + argumentEcho("parametres.txt", "profil.txt", "absent/resultats.txt", "0.000")
-                         + parameterEcho + profileLines("profil.txt") + schemeHeader
-                         + sectionHeader("Ecriture des resultats")
-                         + "ERREUR FATAL ! Impossible de creer le fichier verrou (absent/resultats.txt.locked).\n");
+    std::set<std::string> before = inputsOnly;
+    if (GetParam().makeDirectory != nullptr) {
+        ASSERT_EQ(mkdir(dir.file(GetParam().makeDirectory).c_str(), 0755), 0);
+        before.insert(GetParam().makeDirectory);
+    }
+    RunResult r = run({"parametres.txt", "profil.txt", GetParam().results, "0", "1"});
+    EXPECT_EQ(r.out, logBeforeResults(r.out, GetParam().results) + GetParam().afterSchemeHeader);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 255);
-    expectNothingWritten();
+    EXPECT_EQ(listDir(dir.path()), before);
 }
+
+const ResultsRefusal resultsRefusals[] = {
+    {"MissingDirectory", "absent/resultats.txt", nullptr,
+     sectionHeader("Ecriture des resultats")
+         + "ERREUR FATAL ! Impossible de creer le fichier verrou (absent/resultats.txt.locked).\n"},
+    {"ResultsPathIsADirectory", "resultats", "resultats",
+     resultsLines("resultats") + "ERREUR FATAL ! Impossible d'ouvrir le fichier resultats (resultats).\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Froid, FroidResultsRefusal, testing::ValuesIn(resultsRefusals),
+                         [](const testing::TestParamInfo<ResultsRefusal>& info) { return info.param.name; });
 
 // Writing the results fails: no room is allowed for any file byte, so the
 // results cannot be written completely (EFBIG, the signal ignored).
@@ -391,13 +475,12 @@ TEST_F(FroidRun, ResultsCannotBeWrittenCompletely)
     RunResult r = runShell("trap '' XFSZ; ulimit -f 0; exec '" + exe
                                + "' parametres.txt profil.txt resultats.txt 0 1",
                            dir.path());
-    EXPECT_EQ(r.out, noStepRun(r.out, "0.000")
+    EXPECT_EQ(r.out, logBeforeResults(r.out, "resultats.txt") + resultsLines("resultats.txt")
                          + "ERREUR FATAL ! Ecriture incomplete du fichier resultats (resultats.txt).\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 255);
-    EXPECT_FALSE(fileExists(dir.file("resultats.txt.locked")));
     // A truncated results file would be read as a valid, shorter profile.
-    EXPECT_FALSE(fileExists(dir.file("resultats.txt")));
+    EXPECT_EQ(listDir(dir.path()), inputsOnly);
 }
 
 // --- Initial profiles that cannot be used ---
@@ -416,12 +499,12 @@ TEST_P(FroidProfileRefusal, MessageStatusAndNoFiles)
 {
     writeFile(dir.file("profil.txt"), GetParam().content);
     RunResult r = run({"parametres.txt", "profil.txt", "resultats.txt", "0", "1"});
-    EXPECT_EQ(r.out, banner(r.out) + argumentEcho("parametres.txt", "profil.txt", "resultats.txt", "0.000")
+    EXPECT_EQ(r.out, bannerOf(r.out, version) + argumentEcho("parametres.txt", "profil.txt", "resultats.txt", "0.000")
                          + parameterEcho + "\nLecture du fichier conditions initiales (profil.txt)\n"
                          + GetParam().afterOpening);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 255);
-    expectNothingWritten();
+    EXPECT_EQ(listDir(dir.path()), inputsOnly);
 }
 
 const ProfileRefusal profileRefusals[] = {
