@@ -16,16 +16,7 @@
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-// A profile as the reader leaves it: R the largest of 0 and the radii,
-// dr[0] = -1 and dr[i] = r[i] - r[i-1].
-RadialProfile makeProfile(const std::vector<double>& radii, const std::vector<double>& strains = {})
-{
-    std::vector<ProfileRow> rows;
-    for (size_t i = 0; i < radii.size(); ++i)
-        rows.push_back({radii[i], 1000.0, strains.empty() ? 0.0 : strains[i]});
-    return profileFromRows(rows);
-}
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 // Five points from the axis to R = 0.02 m.
 const std::vector<double> fivePoints = {0.0, 0.005, 0.01, 0.015, 0.02};
@@ -38,68 +29,88 @@ PassGeometry geometry(double S0, double S1, double h0, double h1, double d)
 // Relative rounding of a few operations on doubles.
 constexpr double roundoff = 1e-13;
 
-TEST(KinematicsFinalRadius, CircleOfAreaS1InMetres)
+TEST(KinematicsFinalRadius, CircleOfAreaS1InMetresWhateverTheRest)
 {
-    const RadialProfile p = makeProfile(fivePoints);
-    EXPECT_NEAR(preparePassKinematics(geometry(400, 100 * pi, 20, 16, 0.05), p).R1, 0.01, 0.01 * roundoff);
-    EXPECT_NEAR(preparePassKinematics(geometry(400, 400 * pi, 20, 16, 0.05), p).R1, 0.02, 0.02 * roundoff);
-}
-
-TEST(KinematicsFinalRadius, DependsOnS1Alone)
-{
+    // pi (1000 R1)^2 = S1: S1 = 100 pi mm2 is the circle of radius 10 mm.
+    const struct {
+        double S1, R1;
+    } circles[] = {{100 * pi, 0.01}, {400 * pi, 0.02}, {1e4 * pi, 0.1}, {0.25 * pi, 5e-4}};
     // Neither S0, the heights, the duration nor the profile's radius enter R1.
-    const double expected = std::sqrt(1005.31 / 3.141592653589793) / 1000;
-    const double cases[][5] = {{1256.637, 1005.31, 40, 34, 0.05}, {5000, 1005.31, 10, 2, 3}, {1, 1005.31, 1, 1, -1}};
-    for (const auto& c : cases) {
-        for (double radius : {0.02, 0.5}) {
-            const RadialProfile p = makeProfile({0.0, radius / 2, radius});
-            EXPECT_NEAR(preparePassKinematics(geometry(c[0], c[1], c[2], c[3], c[4]), p).R1, expected,
-                        expected * roundoff);
+    const struct {
+        double S0, h0, h1, d, radius;
+    } others[] = {{400, 20, 16, 0.05, 0.02}, {5000, 10, 2, 3, 0.5}, {1, 1, 1, -1, 0.02}};
+    for (const auto& c : circles) {
+        for (const auto& o : others) {
+            const RadialProfile p = makeSection({0.0, o.radius / 2, o.radius}, {1000}).profile;
+            const double R1 = preparePassKinematics(geometry(o.S0, c.S1, o.h0, o.h1, o.d), p).R1;
+            EXPECT_NEAR(R1, c.R1, c.R1 * roundoff) << "S1 = " << c.S1 << ", S0 = " << o.S0;
         }
     }
 }
 
-TEST(KinematicsStrainRate, LinearFromSectionReductionOnAxisToHeightReductionAtR)
+// ln(4/3) = 0.28768207245178093 and ln(1.25) = 0.22314355131420976 (worked
+// to 40 digits outside the code); the rate at r/R is
+// (ln(4/3) + (ln(1.25) - ln(4/3)) r/R) / d.
+struct StrainRateCase {
+    const char* name;
+    std::vector<double> radii;
+    double S0, S1, h0, h1, d;
+    std::vector<double> rn, epsdot;
+};
+
+const StrainRateCase strainRateCases[] = {
+    // ln(4/3)/0.05 on the axis, ln(1.25)/0.05 at R, their mean at R/2: the
+    // height is reduced less than the section, so the rate falls outwards.
+    {"AxisToSurface",
+     fivePoints,
+     400, 300, 20, 16, 0.05,
+     {0, 0.25, 0.5, 0.75, 1},
+     {5.753641449035618, 5.430948843347763, 5.108256237659907, 4.785563631972051, 4.462871026284195}},
+    // Only the ratios enter: other units, the same rates.
+    {"OnlyTheRatiosEnter",
+     fivePoints,
+     4, 3, 2000, 1600, 0.05,
+     {0, 0.25, 0.5, 0.75, 1},
+     {5.753641449035618, 5.430948843347763, 5.108256237659907, 4.785563631972051, 4.462871026284195}},
+    // An enlarging pass: the same rates with the opposite sign.
+    {"EnlargingPass",
+     fivePoints,
+     300, 400, 16, 20, 0.05,
+     {0, 0.25, 0.5, 0.75, 1},
+     {-5.753641449035618, -5.430948843347763, -5.108256237659907, -4.785563631972051, -4.462871026284195}},
+    // First point off the axis, uneven spacing: still linear in r/R, from the
+    // radii as read, r/R = 0.2, 0.5, 0.8, 1; over 0.1 s.
+    {"FirstPointOffTheAxis",
+     {0.004, 0.01, 0.016, 0.02},
+     400, 300, 20, 16, 0.1,
+     {0.2, 0.5, 0.8, 1},
+     {2.747743682242667, 2.554128118829953, 2.360512555417240, 2.231435513142098}},
+};
+
+void PrintTo(const StrainRateCase& c, std::ostream* os)
 {
-    const RadialProfile p = makeProfile(fivePoints);
-    const PassKinematics k = preparePassKinematics(geometry(400, 300, 20, 16, 0.05), p);
-    ASSERT_EQ(k.epsdot.size(), 5);
-    ASSERT_EQ(k.rn.size(), 5);
-    const double axis = std::log(4.0 / 3.0) / 0.05;
-    const double surface = std::log(1.25) / 0.05;
-    EXPECT_NEAR(k.epsdot[0], axis, axis * roundoff);
-    EXPECT_NEAR(k.epsdot[4], surface, surface * roundoff);
-    EXPECT_NEAR(k.epsdot[2], (axis + surface) / 2, axis * roundoff);
-    EXPECT_NEAR(k.epsdot[1], axis + 0.25 * (surface - axis), axis * roundoff);
-    EXPECT_NEAR(k.epsdot[3], axis + 0.75 * (surface - axis), axis * roundoff);
-    // The height is reduced less than the section: the rate falls outwards.
-    EXPECT_GT(k.epsdot[0], k.epsdot[4]);
-    const double rn[] = {0, 0.25, 0.5, 0.75, 1};
-    for (int i = 0; i < 5; ++i)
-        EXPECT_NEAR(k.rn[i], rn[i], roundoff) << i;
+    *os << c.name;
 }
 
-TEST(KinematicsStrainRate, OnlyTheRatiosOfSectionsAndHeightsEnter)
-{
-    const RadialProfile p = makeProfile(fivePoints);
-    const PassKinematics a = preparePassKinematics(geometry(400, 300, 20, 16, 0.05), p);
-    const PassKinematics b = preparePassKinematics(geometry(4, 3, 2000, 1600, 0.05), p);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_NEAR(a.epsdot[i], b.epsdot[i], std::fabs(a.epsdot[i]) * roundoff) << i;
-}
+class KinematicsStrainRate : public testing::TestWithParam<StrainRateCase> {};
 
-TEST(KinematicsStrainRate, UsesTheRadiiAsReadEvenOffTheAxis)
+TEST_P(KinematicsStrainRate, LinearFromSectionReductionOnAxisToHeightReductionAtR)
 {
-    // First point off the axis, uneven spacing: still linear in r / R.
-    const RadialProfile p = makeProfile({0.004, 0.01, 0.016, 0.02});
-    const PassKinematics k = preparePassKinematics(geometry(400, 300, 20, 16, 0.1), p);
-    const double LS = std::log(400.0 / 300.0), Lh = std::log(20.0 / 16.0);
-    for (int i = 0; i <= p.n; ++i) {
-        const double expected = (LS + (Lh - LS) * p.r[i] / 0.02) / 0.1;
-        EXPECT_NEAR(k.epsdot[i], expected, std::fabs(expected) * roundoff) << i;
-        EXPECT_NEAR(k.rn[i], p.r[i] / 0.02, roundoff) << i;
+    const StrainRateCase& c = GetParam();
+    const RadialProfile p = makeSection(c.radii, {1000}).profile;
+    const PassKinematics k = preparePassKinematics(geometry(c.S0, c.S1, c.h0, c.h1, c.d), p);
+    ASSERT_EQ(k.epsdot.size(), static_cast<Eigen::Index>(c.radii.size()));
+    ASSERT_EQ(k.rn.size(), static_cast<Eigen::Index>(c.radii.size()));
+    for (size_t i = 0; i < c.radii.size(); ++i) {
+        EXPECT_NEAR(k.epsdot[i], c.epsdot[i], std::fabs(c.epsdot[i]) * roundoff) << i;
+        EXPECT_NEAR(k.rn[i], c.rn[i], roundoff) << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Passes, KinematicsStrainRate, testing::ValuesIn(strainRateCases),
+                         [](const testing::TestParamInfo<StrainRateCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Runs a whole pass in equal steps, as the time loop does.
 void runPass(const PassGeometry& g, const PassKinematics& k, RadialProfile& p, int steps)
@@ -111,83 +122,82 @@ void runPass(const PassGeometry& g, const PassKinematics& k, RadialProfile& p, i
 
 TEST(KinematicsAdvance, NoReductionLeavesStrainsWhileRadiiMoveToR1)
 {
+    // S0 = S1 = 100 pi mm2: no strain, and the radii still move from R = 0.02
+    // to R1 = 0.01 m, so every point ends at half its radius.
     const std::vector<double> strains = {0.1, 0.2, 0.3, 0.4, 0.5};
-    RadialProfile p = makeProfile(fivePoints, strains);
-    const PassGeometry g = geometry(300, 300, 16, 16, 0.05);
+    RadialProfile p = makeSection(fivePoints, {1000}, strains).profile;
+    const PassGeometry g = geometry(100 * pi, 100 * pi, 16, 16, 0.05);
     const PassKinematics k = preparePassKinematics(g, p);
     for (int i = 0; i <= p.n; ++i)
         EXPECT_EQ(k.epsdot[i], 0.0) << i;
     runPass(g, k, p, 10);
-    const double R1 = std::sqrt(300 / 3.141592653589793) / 1000;
     for (int i = 0; i <= p.n; ++i) {
         EXPECT_EQ(p.epsilon[i], strains[i]) << i;
-        EXPECT_NEAR(p.r[i], R1 * fivePoints[i] / 0.02, R1 * roundoff) << i;
+        EXPECT_NEAR(p.r[i], fivePoints[i] / 2, 0.01 * roundoff) << i;
     }
 }
 
-TEST(KinematicsAdvance, HalfwayAtHalfTheDuration)
+TEST(KinematicsAdvance, OuterRadiusMovesLinearlyFromRToR1WhileTheAxisStaysAtZero)
 {
-    RadialProfile p = makeProfile(fivePoints);
-    const PassGeometry g = geometry(400, 100 * pi, 20, 16, 0.05);  // R1 = 0.01
-    const PassKinematics k = preparePassKinematics(g, p);
-    advancePassKinematics(0.025, 0.025, g, k, p);
-    const double Rt = 0.015;  // halfway between 0.02 and 0.01
-    EXPECT_NEAR(p.r[4], Rt, Rt * roundoff);
-    EXPECT_NEAR(p.r[2], Rt / 2, Rt * roundoff);  // rn = 0.5
-    EXPECT_EQ(p.r[0], 0.0);
-}
-
-TEST(KinematicsAdvance, AxisStaysAtZeroAndOutermostReachesR1AtTheEnd)
-{
-    RadialProfile p = makeProfile(fivePoints);
-    const PassGeometry g = geometry(1256.637, 1005.31, 40, 34, 0.001);
+    // R = 0.02 to R1 = 0.01 m in ten equal steps: 1 mm less per step, half
+    // way (0.015 m) when step 5 ends at d/2, and R1 at d. Every point follows
+    // at its own fraction r/R of the outer radius.
+    RadialProfile p = makeSection(fivePoints, {1000}).profile;
+    const PassGeometry g = geometry(400, 100 * pi, 20, 16, 0.001);
     const PassKinematics k = preparePassKinematics(g, p);
     const double stepDt = g.d / 10;
     for (int s = 1; s <= 10; ++s) {
-        const double t = s * stepDt;
-        advancePassKinematics(t, stepDt, g, k, p);
+        advancePassKinematics(s * stepDt, stepDt, g, k, p);
+        const double Rt = 0.02 - 0.001 * s;
         EXPECT_EQ(p.r[0], 0.0) << "step " << s;
-        const double Rt = 0.02 - (t / g.d) * (0.02 - k.R1);
-        EXPECT_NEAR(p.r[4], Rt, Rt * roundoff) << "step " << s;
-        EXPECT_NEAR(p.r[1], Rt * 0.25, Rt * roundoff) << "step " << s;
+        EXPECT_NEAR(p.r[1], Rt / 4, 0.02 * roundoff) << "step " << s;
+        EXPECT_NEAR(p.r[2], Rt / 2, 0.02 * roundoff) << "step " << s;
+        EXPECT_NEAR(p.r[3], Rt * 3 / 4, 0.02 * roundoff) << "step " << s;
+        EXPECT_NEAR(p.r[4], Rt, 0.02 * roundoff) << "step " << s;
     }
-    EXPECT_NEAR(p.r[4], k.R1, k.R1 * roundoff);
+    EXPECT_NEAR(p.r[4], 0.01, 0.01 * roundoff);
 }
 
 TEST(KinematicsAdvance, StrainGainedOverThePassIsTheLogarithmicReduction)
 {
+    // Over the whole pass the axis gains ln(S0/S1) = ln(4/3), the surface
+    // ln(h0/h1) = ln(1.25), the points between in proportion to r/R (the
+    // rates of the strain-rate table times d).
     const std::vector<double> strains = {0.05, 0.05, 0.1, 0.1, 0.2};
-    RadialProfile p = makeProfile(fivePoints, strains);
+    const double gains[] = {0.2876820724517809, 0.2715474421673881, 0.2554128118829953, 0.2392781815986025,
+                            0.2231435513142098};
+    RadialProfile p = makeSection(fivePoints, {1000}, strains).profile;
     const PassGeometry g = geometry(400, 300, 20, 16, 0.05);
     const PassKinematics k = preparePassKinematics(g, p);
     runPass(g, k, p, 7);
-    const double LS = std::log(4.0 / 3.0), Lh = std::log(1.25);
-    const double rn[] = {0, 0.25, 0.5, 0.75, 1};
     for (int i = 0; i <= p.n; ++i) {
         // Seven increments summed: a few roundings of a number near 0.3.
-        EXPECT_NEAR(p.epsilon[i], strains[i] + LS + (Lh - LS) * rn[i], roundoff) << i;
+        EXPECT_NEAR(p.epsilon[i], strains[i] + gains[i], roundoff) << i;
     }
 }
 
 TEST(KinematicsAdvance, IncrementIsStepLengthTimesRateWhileRadiusFollowsTime)
 {
-    // A step whose length is not t: the strain grows by stepDt * epsdot, the
-    // radius is set from t.
+    // A step whose length is not t: the strain grows by stepDt times the
+    // rate, the radius is set from t. S0/S1 = 4/3 and h0/h1 = 1.25 give the
+    // rates of the strain-rate table; times 0.002 s they are the increments.
+    // R1 = 0.01 m, so at t = 0.04 = 0.8 d the outer radius is 0.012 m.
     const std::vector<double> strains = {0.1, 0.2, 0.3, 0.4, 0.5};
-    RadialProfile p = makeProfile(fivePoints, strains);
-    const PassGeometry g = geometry(400, 100 * pi, 20, 16, 0.05);
+    const double increments[] = {0.011507282898071237, 0.010861897686695525, 0.010216512475319814,
+                                 0.009571127263944102, 0.008925742052568390};
+    RadialProfile p = makeSection(fivePoints, {1000}, strains).profile;
+    const PassGeometry g = geometry(400 * pi / 3, 100 * pi, 20, 16, 0.05);
     const PassKinematics k = preparePassKinematics(g, p);
     advancePassKinematics(0.04, 0.002, g, k, p);
-    const double Rt = 0.02 - (0.04 / 0.05) * (0.02 - 0.01);
     for (int i = 0; i <= p.n; ++i) {
-        EXPECT_EQ(p.epsilon[i], strains[i] + 0.002 * k.epsdot[i]) << i;
-        EXPECT_NEAR(p.r[i], Rt * fivePoints[i] / 0.02, Rt * roundoff) << i;
+        EXPECT_NEAR(p.epsilon[i] - strains[i], increments[i], increments[i] * 1e-12) << i;
+        EXPECT_NEAR(p.r[i], 0.012 * fivePoints[i] / 0.02, 0.012 * roundoff) << i;
     }
 }
 
 TEST(KinematicsAdvance, LeavesRSpacingsAndTemperaturesAsRead)
 {
-    RadialProfile p = makeProfile({0.0, 0.004, 0.01, 0.02});
+    RadialProfile p = makeSection({0.0, 0.004, 0.01, 0.02}, {1000}).profile;
     const Eigen::VectorXd drBefore = p.dr;
     const Eigen::VectorXd TBefore = p.T;
     const PassGeometry g = geometry(400, 300, 20, 16, 0.05);
@@ -206,7 +216,7 @@ TEST(KinematicsAdvance, LeavesRSpacingsAndTemperaturesAsRead)
 
 TEST(KinematicsAdvance, SectionEqualToTheProfilesCircleKeepsTheRadii)
 {
-    RadialProfile p = makeProfile(fivePoints);
+    RadialProfile p = makeSection(fivePoints, {1000}).profile;
     const PassGeometry g = geometry(500, pi * 20 * 20, 20, 16, 0.05);  // pi (1000 R)^2
     const PassKinematics k = preparePassKinematics(g, p);
     runPass(g, k, p, 4);
@@ -221,14 +231,14 @@ TEST(KinematicsAdvance, NoClampingPastTheDuration)
         double t, Rt;
     } cases[] = {{0.075, 0.005}, {0.1, 0.0}, {0.05 + 1e-12, 0.01 - 1e-12 / 0.05 * 0.01}};
     for (const auto& c : cases) {
-        RadialProfile p = makeProfile(fivePoints);
+        RadialProfile p = makeSection(fivePoints, {1000}).profile;
         const PassKinematics k = preparePassKinematics(g, p);
         advancePassKinematics(c.t, 1e-4, g, k, p);
         EXPECT_NEAR(p.r[4], c.Rt, 0.02 * roundoff) << "t = " << c.t;
         EXPECT_NEAR(p.r[2], c.Rt / 2, 0.02 * roundoff) << "t = " << c.t;
     }
     // Just past d the radius lies just inside R1.
-    RadialProfile p = makeProfile(fivePoints);
+    RadialProfile p = makeSection(fivePoints, {1000}).profile;
     const PassKinematics k = preparePassKinematics(g, p);
     advancePassKinematics(0.05 + 1e-9, 1e-9, g, k, p);
     EXPECT_LT(p.r[4], k.R1);
@@ -243,11 +253,9 @@ struct CheckOutcome {
 
 CheckOutcome checkCaptured(const PassGeometry& g, const RadialProfile& p)
 {
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    const int result = checkPassGeometry(g, p);
-    std::fflush(stdout);
-    return {result, testing::internal::GetCapturedStdout()};
+    CheckOutcome o{0, ""};
+    o.out = captureStdout([&] { o.result = checkPassGeometry(g, p); });
+    return o;
 }
 
 const char* const geometryMessage =
@@ -288,7 +296,7 @@ class PassGeometryRefusal : public testing::TestWithParam<RefusalCase> {};
 TEST_P(PassGeometryRefusal, RefusedWhenAStepWillBeMade)
 {
     const RefusalCase& c = GetParam();
-    const RadialProfile p = makeProfile(c.radii);
+    const RadialProfile p = makeSection(c.radii, {1000}).profile;
     const CheckOutcome o = checkCaptured(geometry(c.S0, c.S1, c.h0, c.h1, 0.05), p);
     EXPECT_EQ(o.result, -1);
     EXPECT_EQ(o.out, c.message);
@@ -297,8 +305,9 @@ TEST_P(PassGeometryRefusal, RefusedWhenAStepWillBeMade)
 TEST_P(PassGeometryRefusal, AcceptedWhenNoStepIsMade)
 {
     const RefusalCase& c = GetParam();
-    const RadialProfile p = makeProfile(c.radii);
-    for (double d : {0.0, -0.05}) {
+    const RadialProfile p = makeSection(c.radii, {1000}).profile;
+    // A NaN duration is no positive duration either: the loop makes no step.
+    for (double d : {0.0, -0.05, -inf, nan}) {
         const CheckOutcome o = checkCaptured(geometry(c.S0, c.S1, c.h0, c.h1, d), p);
         EXPECT_EQ(o.result, 0) << "d = " << d;
         EXPECT_EQ(o.out, "") << "d = " << d;
@@ -310,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Kinematics, PassGeometryRefusal, testing::ValuesIn(refu
 
 TEST(KinematicsGeometryCheck, AcceptsAnOrdinaryPassSilently)
 {
-    const RadialProfile p = makeProfile(fivePoints);
+    const RadialProfile p = makeSection(fivePoints, {1000}).profile;
     // Enlarging passes (S1 > S0, h1 > h0) are no error either.
     for (const PassGeometry& g : {geometry(400, 300, 20, 16, 0.05), geometry(300, 400, 16, 20, 0.05),
                                   geometry(1e-3, 1e-3, 1e-3, 1e-3, 1e-9)}) {
