@@ -1,12 +1,17 @@
 // OstrelPasse run as a user runs it: console log byte for byte, exit status,
 // results file and lock file, on small fixtures in a fresh directory.
 
+#include "kinematics.h"
+#include "parameters.h"
+#include "pass_scheme.h"
+#include "rheology.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -516,6 +521,61 @@ TEST(PasseRun, AdiabaticPassHeatsEveryPointBySigmaTimesStrainOverRhoC)
         EXPECT_NEAR(out[i].epsilon, 0.25 + strain, 1e-6) << "point " << i;
         EXPECT_NEAR(out[i].r, std::sqrt(320.0) / 1000 * radii[i] / 0.02, 1e-6) << "point " << i;
     }
+}
+
+// The pass the program runs, made in this process on the same inputs: the
+// fixture's parameter and rheology files and geometry, with this m.
+std::string inProcessResults(const std::string& rheologyPath, const std::vector<ProfileRow>& rows, double m)
+{
+    ThermalParameters params = defaultParameters(ParameterKeys::RollingPass);
+    params.lambda = 28;
+    params.rho = 7800;
+    params.C = 690;
+    params.dt = 0.1;  // ms, as in the file
+    params.T_tool = 950;
+    params.h_tool = 20000;
+    params.effusiv = 13000;
+    const PassConstants constants = derivePassQuantities(params);
+    const PassGeometry geometry = {1256.637, 1005.31, 40, 34, m, 0.001};
+    Section section = sectionFromRows(rows);
+    const PassKinematics kinematics = preparePassKinematics(geometry, section.profile);
+    RheologyLaw law;
+    readRheologyFile(law, rheologyPath.c_str());
+    EXPECT_TRUE(law.loaded);
+    captureStdout([&] {
+        RollingPassScheme(params, constants, geometry, law, kinematics, section.profile, section.storage);
+    });
+    const RadialProfile& p = section.profile;
+    std::vector<ProfileRow> out;
+    for (int k = 0; k <= p.n; ++k)
+        out.push_back({p.r[k], p.T[k], p.epsilon[k]});
+    return formatProfile(out);
+}
+
+TEST(PasseRun, NinthArgumentIsTheRadialTermCoefficient)
+{
+    // Hot core, cooler surface: the (m/r) dT/dr term carries heat only where
+    // T varies with r. On the axis alpha (1 + m) 2 (30 K) / (5 mm)^2 cools
+    // by 0.0125 K per unit of m over the 1 ms pass, far above the file's
+    // 1e-6 K. m = 0, 1, 2 is none of the other numbers, so a swapped argument
+    // fails too.
+    const std::vector<ProfileRow> rows = {
+        {0.0, 1150, 0.1}, {0.005, 1120, 0.12}, {0.01, 1070, 0.15}, {0.015, 1000, 0.2}, {0.02, 900, 0.3}};
+    std::vector<std::string> results;
+    for (const char* m : {"0", "1", "2"}) {
+        SCOPED_TRACE(std::string("m = ") + m);
+        const PasseFiles files;
+        files.write("profil.txt", formatProfile(rows));
+        Geometry g;
+        g.m = m;
+        const RunResult r = files.run(arguments(g));
+        ASSERT_EQ(r.status, 0) << r.out;
+        results.push_back(files.results());
+        EXPECT_EQ(results.back(), inProcessResults(files.path("rheo.txt"), rows, std::atof(m)));
+    }
+    EXPECT_NE(results[0], results[1]);
+    EXPECT_NE(results[1], results[2]);
+    EXPECT_NE(results[0], results[2]);
 }
 
 TEST(PasseRun, LockFileLeftByAnEarlierRunDoesNotStopIt)
