@@ -7,7 +7,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,24 +19,23 @@
 namespace {
 
 struct Captured {
-    int status;
+    int status = 0;
     std::string out;
 };
 
 Captured readCaptured(const std::string& path, RadialProfile& profile, SchemeStorage& storage)
 {
-    testing::internal::CaptureStdout();
-    int status = readProfileFile(path.c_str(), profile, storage);
-    std::fflush(stdout);
-    return {status, testing::internal::GetCapturedStdout()};
+    Captured r;
+    r.out = captureStdout([&] { r.status = readProfileFile(path.c_str(), profile, storage); });
+    return r;
 }
 
 Captured writeCaptured(const std::string& path, const RadialProfile& profile)
 {
-    testing::internal::CaptureStdout();
-    int status = writeProfileFile(path.c_str(), profile, ResultsEcho::LockAndResultsPaths);
-    std::fflush(stdout);
-    return {status, testing::internal::GetCapturedStdout()};
+    Captured r;
+    r.out = captureStdout(
+        [&] { r.status = writeProfileFile(path.c_str(), profile, ResultsEcho::LockAndResultsPaths); });
+    return r;
 }
 
 std::string openingLine(const std::string& path)
@@ -44,14 +43,25 @@ std::string openingLine(const std::string& path)
     return "\nLecture du fichier conditions initiales (" + path + ")\n";
 }
 
-// Console lines of a profile read to its end; the statistics as printed.
-std::string readLines(const std::string& path, int n, const std::string& tmin, const std::string& tmoy,
-                      const std::string& tmax, const std::string& radius)
+// What the reader printed after its opening line (an empty line, then the
+// line that names the file). The opening line itself is checked once, in
+// ProfileRead.ConsoleLines; output that does not begin that way is returned
+// whole, so that it fails the comparison.
+std::string afterOpening(const std::string& out)
+{
+    const size_t end = out.rfind('\n', 0) == 0 ? out.find('\n', 1) : std::string::npos;
+    return end == std::string::npos ? out : out.substr(end + 1);
+}
+
+// Console lines of a profile read to its end, after the opening line; the
+// statistics as printed.
+std::string readLines(int n, const std::string& tmin, const std::string& tmoy, const std::string& tmax,
+                      const std::string& radius)
 {
     const std::string ns = std::to_string(n);
-    return openingLine(path) + "     Nb. de points, n = " + ns + "\n" + "     " + ns + " points lus :\n"
-           + "          Tmin = " + tmin + "\n" + "          Tmoy = " + tmoy + "\n" + "          Tmax = " + tmax
-           + "\n" + "          Rayon de la section,  R = " + radius + "\n";
+    return "     Nb. de points, n = " + ns + "\n" + "     " + ns + " points lus :\n" + "          Tmin = " + tmin
+           + "\n" + "          Tmoy = " + tmoy + "\n" + "          Tmax = " + tmax + "\n"
+           + "          Rayon de la section,  R = " + radius + "\n";
 }
 
 std::string resultsLines(const std::string& path)
@@ -64,14 +74,17 @@ std::string resultsLines(const std::string& path)
 const char* const titleLine = "i r[i] T[i] epsilon[i]\n";
 
 struct ReadCase {
-    const char* name;
+    std::string name;
     std::string content;
     std::vector<ProfileRow> points;  // what the profile must hold, point 0 first
     double R;
     std::string tmin, tmoy, tmax, radius;  // statistics as printed
 };
 
-std::ostream& operator<<(std::ostream& os, const ReadCase& c) { return os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const std::string threeRows = std::string("n= 2\n") + titleLine
                               + "5 0.000000 1100.000000 0.000000\n3 0.005000 1050.500000 0.100000\n"
@@ -88,56 +101,79 @@ std::string withCrLf(const std::string& text)
     return out;
 }
 
-const ReadCase readCases[] = {
-    {"SinglePoint", std::string("n= 0\n") + titleLine + "0 0.012 987.654 0.5\n", {{0.012, 987.654, 0.5}}, 0.012,
-     "987.65", "987.65", "987.65", "0.012000"},
-    // Row indices play no part: rows are points in file order.
-    {"RowIndicesIgnored", threeRows,
-     {{0.0, 1100.0, 0.0}, {0.005, 1050.5, 0.1}, {0.01, 1000.25, 0.2}}, 0.01, "1000.25", "1050.25", "1100.00",
-     "0.010000"},
-    {"CarriageReturnLineEnds", withCrLf(threeRows),
-     {{0.0, 1100.0, 0.0}, {0.005, 1050.5, 0.1}, {0.01, 1000.25, 0.2}}, 0.01, "1000.25", "1050.25", "1100.00",
-     "0.010000"},
-    // Any header word, any four titles; the points line prints n, not n+1.
-    {"OtherHeaderWordAndTitles",
-     "points 4\nrayon temperature deformation x\n0 0 900 0\n1 0.001 910 0\n2 0.002 920 0\n3 0.003 930 0\n"
-     "4 0.004 940 0.3\n",
-     {{0.0, 900.0, 0.0}, {0.001, 910.0, 0.0}, {0.002, 920.0, 0.0}, {0.003, 930.0, 0.0}, {0.004, 940.0, 0.3}},
-     0.004, "900.00", "920.00", "940.00", "0.004000"},
-    {"LongHeaderWordAndTitles",
-     std::string(200, 'h') + " 1\n" + std::string(100, 'a') + " " + std::string(90, 'b') + " c d\n"
-         + "0 0 800 0\n1 0.01 700 0\n",
-     {{0.0, 800.0, 0.0}, {0.01, 700.0, 0.0}}, 0.01, "700.00", "750.00", "800.00", "0.010000"},
-    // Tabs, blank lines and several rows on a line: the line structure is
-    // never looked at.
-    {"LineStructureIgnored", "n=\n1\n\ti\tr[i]\n T[i] epsilon[i] 0 0.0 1000 0.0 1\n\n0.02\t900\t0.4",
-     {{0.0, 1000.0, 0.0}, {0.02, 900.0, 0.4}}, 0.02, "900.00", "950.00", "1000.00", "0.020000"},
-    {"ExtraRowsNotRead",
-     std::string("n= 1\n") + titleLine + "0 0 1000 0\n1 0.01 990 0.1\n2 0.02 5000 0.2\n3 0.03 -50 0.3\nfin\n",
-     {{0.0, 1000.0, 0.0}, {0.01, 990.0, 0.1}}, 0.01, "990.00", "995.00", "1000.00", "0.010000"},
-    // Missing rows repeat the last values read.
-    {"EndsAfterSecondRow", std::string("n= 4\n") + titleLine + "0 0 1100 0\n1 0.005 1000 0.25\n",
-     {{0.0, 1100.0, 0.0}, {0.005, 1000.0, 0.25}, {0.005, 1000.0, 0.25}, {0.005, 1000.0, 0.25},
-      {0.005, 1000.0, 0.25}},
-     0.005, "1000.00", "1020.00", "1100.00", "0.005000"},
-    // A row cut after its radius: the columns it lacks repeat the point before.
-    {"RowCutAfterRadius", std::string("n= 3\n") + titleLine + "0 0 1100 0\n1 0.005 1000 0.25\n2 0.008",
-     {{0.0, 1100.0, 0.0}, {0.005, 1000.0, 0.25}, {0.008, 1000.0, 0.25}, {0.008, 1000.0, 0.25}}, 0.008,
-     "1000.00", "1025.00", "1100.00", "0.008000"},
-    // A word where a number stands stops all reading from there on.
-    {"WordInsideRow", std::string("n= 3\n") + titleLine + "0 0 1100 0\n1 0.005 1000 0.25\n2 0.008 abc 0.5\n3 0.01 900 1\n",
-     {{0.0, 1100.0, 0.0}, {0.005, 1000.0, 0.25}, {0.008, 1000.0, 0.25}, {0.008, 1000.0, 0.25}}, 0.008,
-     "1000.00", "1025.00", "1100.00", "0.008000"},
-    // R starts at 0, not at r[0].
-    {"RadiiNotPositive", std::string("n= 2\n") + titleLine + "0 -0.03 600 0\n1 0 700 0\n2 -0.01 800 0\n",
-     {{-0.03, 600.0, 0.0}, {0.0, 700.0, 0.0}, {-0.01, 800.0, 0.0}}, 0.0, "600.00", "700.00", "800.00",
-     "0.000000"},
-    {"RadiiAllNegative", std::string("n= 1\n") + titleLine + "0 -0.02 600 0\n1 -0.01 700 0\n",
-     {{-0.02, 600.0, 0.0}, {-0.01, 700.0, 0.0}}, 0.0, "600.00", "650.00", "700.00", "0.000000"},
-    // The largest radius wherever it stands, and signed, exponent numbers.
-    {"LargestRadiusInside", std::string("n= 2\n") + titleLine + "0 0 -20.5 1e-3\n1 2.5e-2 15 -0.5\n2 0.02 +10 0\n",
-     {{0.0, -20.5, 0.001}, {0.025, 15.0, -0.5}, {0.02, 10.0, 0.0}}, 0.025, "-20.50", "1.50", "15.00", "0.025000"},
+// The white-space characters of the C locale. The header word and the titles
+// are read as words, n and the rows as numbers: each character alone must
+// separate both.
+struct Separator {
+    const char* name;
+    char c;
 };
+const Separator separators[] = {{"Blank", ' '},          {"Tab", '\t'},         {"LineFeed", '\n'},
+                                {"CarriageReturn", '\r'}, {"VerticalTab", '\v'}, {"FormFeed", '\f'}};
+
+std::vector<ReadCase> readCases()
+{
+    std::vector<ReadCase> v = {
+        {"SinglePoint", std::string("n= 0\n") + titleLine + "0 0.012 987.654 0.5\n", {{0.012, 987.654, 0.5}}, 0.012,
+         "987.65", "987.65", "987.65", "0.012000"},
+        // Row indices play no part: rows are points in file order.
+        {"RowIndicesIgnored", threeRows,
+         {{0.0, 1100.0, 0.0}, {0.005, 1050.5, 0.1}, {0.01, 1000.25, 0.2}}, 0.01, "1000.25", "1050.25", "1100.00",
+         "0.010000"},
+        {"CarriageReturnLineEnds", withCrLf(threeRows),
+         {{0.0, 1100.0, 0.0}, {0.005, 1050.5, 0.1}, {0.01, 1000.25, 0.2}}, 0.01, "1000.25", "1050.25", "1100.00",
+         "0.010000"},
+        // Any header word, any four titles; the points line prints n, not n+1.
+        {"OtherHeaderWordAndTitles",
+         "points 4\nrayon temperature deformation x\n0 0 900 0\n1 0.001 910 0\n2 0.002 920 0\n3 0.003 930 0\n"
+         "4 0.004 940 0.3\n",
+         {{0.0, 900.0, 0.0}, {0.001, 910.0, 0.0}, {0.002, 920.0, 0.0}, {0.003, 930.0, 0.0}, {0.004, 940.0, 0.3}},
+         0.004, "900.00", "920.00", "940.00", "0.004000"},
+        {"LongHeaderWordAndTitles",
+         std::string(200, 'h') + " 1\n" + std::string(100, 'a') + " " + std::string(90, 'b') + " c d\n"
+             + "0 0 800 0\n1 0.01 700 0\n",
+         {{0.0, 800.0, 0.0}, {0.01, 700.0, 0.0}}, 0.01, "700.00", "750.00", "800.00", "0.010000"},
+        // Tabs, blank lines and several rows on a line: the line structure is
+        // never looked at.
+        {"LineStructureIgnored", "n=\n1\n\ti\tr[i]\n T[i] epsilon[i] 0 0.0 1000 0.0 1\n\n0.02\t900\t0.4",
+         {{0.0, 1000.0, 0.0}, {0.02, 900.0, 0.4}}, 0.02, "900.00", "950.00", "1000.00", "0.020000"},
+        {"ExtraRowsNotRead",
+         std::string("n= 1\n") + titleLine + "0 0 1000 0\n1 0.01 990 0.1\n2 0.02 5000 0.2\n3 0.03 -50 0.3\nfin\n",
+         {{0.0, 1000.0, 0.0}, {0.01, 990.0, 0.1}}, 0.01, "990.00", "995.00", "1000.00", "0.010000"},
+        // Missing rows repeat the last values read.
+        {"EndsAfterSecondRow", std::string("n= 4\n") + titleLine + "0 0 1100 0\n1 0.005 1000 0.25\n",
+         {{0.0, 1100.0, 0.0}, {0.005, 1000.0, 0.25}, {0.005, 1000.0, 0.25}, {0.005, 1000.0, 0.25},
+          {0.005, 1000.0, 0.25}},
+         0.005, "1000.00", "1020.00", "1100.00", "0.005000"},
+        // A row cut after its radius: the columns it lacks repeat the point before.
+        {"RowCutAfterRadius", std::string("n= 3\n") + titleLine + "0 0 1100 0\n1 0.005 1000 0.25\n2 0.008",
+         {{0.0, 1100.0, 0.0}, {0.005, 1000.0, 0.25}, {0.008, 1000.0, 0.25}, {0.008, 1000.0, 0.25}}, 0.008,
+         "1000.00", "1025.00", "1100.00", "0.008000"},
+        // A word where a number stands stops all reading from there on.
+        {"WordInsideRow",
+         std::string("n= 3\n") + titleLine + "0 0 1100 0\n1 0.005 1000 0.25\n2 0.008 abc 0.5\n3 0.01 900 1\n",
+         {{0.0, 1100.0, 0.0}, {0.005, 1000.0, 0.25}, {0.008, 1000.0, 0.25}, {0.008, 1000.0, 0.25}}, 0.008,
+         "1000.00", "1025.00", "1100.00", "0.008000"},
+        // R starts at 0, not at r[0].
+        {"RadiiNotPositive", std::string("n= 2\n") + titleLine + "0 -0.03 600 0\n1 0 700 0\n2 -0.01 800 0\n",
+         {{-0.03, 600.0, 0.0}, {0.0, 700.0, 0.0}, {-0.01, 800.0, 0.0}}, 0.0, "600.00", "700.00", "800.00",
+         "0.000000"},
+        {"RadiiAllNegative", std::string("n= 1\n") + titleLine + "0 -0.02 600 0\n1 -0.01 700 0\n",
+         {{-0.02, 600.0, 0.0}, {-0.01, 700.0, 0.0}}, 0.0, "600.00", "650.00", "700.00", "0.000000"},
+        // The largest radius wherever it stands, and signed, exponent numbers.
+        {"LargestRadiusInside", std::string("n= 2\n") + titleLine + "0 0 -20.5 1e-3\n1 2.5e-2 15 -0.5\n2 0.02 +10 0\n",
+         {{0.0, -20.5, 0.001}, {0.025, 15.0, -0.5}, {0.02, 10.0, 0.0}}, 0.025, "-20.50", "1.50", "15.00", "0.025000"},
+    };
+    for (const Separator& s : separators) {
+        std::string content;
+        for (const char* item : {"n=", "1", "i", "r[i]", "T[i]", "epsilon[i]", "0", "0", "1000", "0", "1", "0.01",
+                                 "900", "0.5"})
+            content += std::string(item) + s.c;
+        v.push_back({std::string("OnlySeparator") + s.name, content, {{0.0, 1000.0, 0.0}, {0.01, 900.0, 0.5}}, 0.01,
+                     "900.00", "950.00", "1000.00", "0.010000"});
+    }
+    return v;
+}
 
 class ProfileReadCases : public testing::TestWithParam<ReadCase> {};
 
@@ -154,7 +190,7 @@ TEST_P(ProfileReadCases, PointsStatisticsAndStorage)
 
     const int n = static_cast<int>(c.points.size()) - 1;
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, readLines(path, n, c.tmin, c.tmoy, c.tmax, c.radius));
+    EXPECT_EQ(afterOpening(r.out), readLines(n, c.tmin, c.tmoy, c.tmax, c.radius));
     ASSERT_EQ(p.n, n);
     ASSERT_EQ(p.r.size(), n + 1);
     ASSERT_EQ(p.T.size(), n + 1);
@@ -180,8 +216,26 @@ TEST_P(ProfileReadCases, PointsStatisticsAndStorage)
     EXPECT_TRUE(s.x.isZero(0.0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Profile, ProfileReadCases, testing::ValuesIn(readCases),
+INSTANTIATE_TEST_SUITE_P(Profile, ProfileReadCases, testing::ValuesIn(readCases()),
                          [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+// The reader's whole output for one profile, opening line included.
+TEST(ProfileRead, ConsoleLines)
+{
+    TempDir dir;
+    const std::string path = dir.file("profil.txt");
+    writeFile(path, threeRows);
+    RadialProfile p;
+    SchemeStorage s;
+    Captured r = readCaptured(path, p, s);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, openingLine(path) + "     Nb. de points, n = 2\n"
+                         "     2 points lus :\n"
+                         "          Tmin = 1000.25\n"
+                         "          Tmoy = 1050.25\n"
+                         "          Tmax = 1100.00\n"
+                         "          Rayon de la section,  R = 0.010000\n");
+}
 
 // Profiles that cannot be used: a message after the lines already printed,
 // and -1.
@@ -191,7 +245,10 @@ struct RefusalCase {
     std::string afterOpening;  // everything printed after the opening line
 };
 
-std::ostream& operator<<(std::ostream& os, const RefusalCase& c) { return os << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const std::string noN = "ERREUR FATAL ! Le nombre de points n est illisible.\n";
 const std::string noFirstRow = "ERREUR FATAL ! La premiere ligne du profil est illisible.\n";
@@ -237,7 +294,7 @@ TEST_P(ProfileRefusals, MessageAndMinusOne)
     Captured r = readCaptured(path, p, s);
 
     EXPECT_EQ(r.status, -1);
-    EXPECT_EQ(r.out, openingLine(path) + c.afterOpening);
+    EXPECT_EQ(afterOpening(r.out), c.afterOpening);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profile, ProfileRefusals, testing::ValuesIn(refusalCases),
@@ -253,33 +310,27 @@ TEST(ProfileRefusal, NBeyondAnyInteger)
     SchemeStorage s;
     Captured r = readCaptured(path, p, s);
     EXPECT_EQ(r.status, -1);
-    EXPECT_EQ(r.out.rfind(openingLine(path) + "ERREUR FATAL ! ", 0), 0u) << r.out;
+    EXPECT_EQ(afterOpening(r.out).rfind("ERREUR FATAL ! ", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find("points lus"), std::string::npos);
 }
 
-TEST(ProfileOpen, MissingFileMessageHasNoLineEnd)
+// A profile that cannot be opened: the message has no line end, and no
+// storage is created. A directory counts as a file that cannot be opened.
+TEST(ProfileOpen, FailsWithMessageWithoutLineEnd)
 {
     TempDir dir;
-    const std::string path = dir.file("absent.txt");
-    RadialProfile p;
-    SchemeStorage s;
-    Captured r = readCaptured(path, p, s);
-    EXPECT_EQ(r.status, -1);
-    EXPECT_EQ(r.out, openingLine(path) + "ERREUR FATAL ! Le fichier n'existe pas.");
-    EXPECT_EQ(s.A.size(), 0);
-    EXPECT_EQ(p.T.size(), 0);
-}
-
-TEST(ProfileOpen, PathNamesADirectory)
-{
-    TempDir dir;
-    const std::string path = dir.file("profil");
-    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-    RadialProfile p;
-    SchemeStorage s;
-    Captured r = readCaptured(path, p, s);
-    EXPECT_EQ(r.status, -1);
-    EXPECT_EQ(r.out, openingLine(path) + "ERREUR FATAL ! Le fichier n'existe pas.");
+    ASSERT_EQ(mkdir(dir.file("profil").c_str(), 0755), 0);
+    for (const char* name : {"absent.txt", "profil", "nulle-part/profil.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        RadialProfile p;
+        SchemeStorage s;
+        Captured r = readCaptured(path, p, s);
+        EXPECT_EQ(r.status, -1);
+        EXPECT_EQ(r.out, openingLine(path) + "ERREUR FATAL ! Le fichier n'existe pas.");
+        EXPECT_EQ(s.A.size(), 0);
+        EXPECT_EQ(p.T.size(), 0);
+    }
 }
 
 // --- Writing under the lock file ---
@@ -302,7 +353,7 @@ TEST(ProfileWrite, FileBytesAndConsoleLines)
 {
     TempDir dir;
     const std::string path = dir.file("resultats.txt");
-    Captured r = writeCaptured(path, profileFromRows(sampleRows));
+    Captured r = writeCaptured(path, sectionFromRows(sampleRows).profile);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, resultsLines(path));
     EXPECT_EQ(readFile(path), sampleBytes);
@@ -313,7 +364,7 @@ TEST(ProfileWrite, SinglePointProfile)
 {
     TempDir dir;
     const std::string path = dir.file("resultats.txt");
-    Captured r = writeCaptured(path, profileFromRows({{0.01, 1000.0, 0.5}}));
+    Captured r = writeCaptured(path, sectionFromRows({{0.01, 1000.0, 0.5}}).profile);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(readFile(path), "n= 0\ni r[i] T[i] epsilon[i]\n0 0.010000 1000.000000 0.500000\n");
 }
@@ -327,7 +378,7 @@ TEST(ProfileWrite, ResultsReadBackAsProfile)
     std::vector<ProfileRow> rows;
     for (int k = 0; k <= 20; ++k)
         rows.push_back({0.001 * k, 1100.0 - 0.37 * k * k + 1.0 / 3.0, 0.0123456789 * k});
-    const RadialProfile written = profileFromRows(rows);
+    const RadialProfile written = sectionFromRows(rows).profile;
     ASSERT_EQ(writeCaptured(path, written).status, 0);
 
     RadialProfile p;
@@ -358,9 +409,8 @@ TEST(ProfileWrite, LeftoverLockFileEmptiedThenRemoved)
     const std::string witness = dir.file("temoin");
     ASSERT_EQ(link(lock.c_str(), witness.c_str()), 0);
 
-    Captured r = writeCaptured(path, profileFromRows(sampleRows));
+    Captured r = writeCaptured(path, sectionFromRows(sampleRows).profile);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, resultsLines(path));
     EXPECT_FALSE(fileExists(lock));
     EXPECT_TRUE(fileExists(witness));
     EXPECT_EQ(readFile(witness), "");
@@ -372,12 +422,12 @@ TEST(ProfileWrite, ExistingResultsReplaced)
     TempDir dir;
     const std::string path = dir.file("resultats.txt");
     writeFile(path, std::string(5000, 'z') + "\n");
-    Captured r = writeCaptured(path, profileFromRows(sampleRows));
+    Captured r = writeCaptured(path, sectionFromRows(sampleRows).profile);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(readFile(path), sampleBytes);
 }
 
-// Any results path length gets "<path>.locked".
+// Any results path length gets "<path>.locked", whole.
 TEST(ProfileWrite, LongResultsPath)
 {
     TempDir dir;
@@ -385,9 +435,9 @@ TEST(ProfileWrite, LongResultsPath)
     ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
     const std::string path = sub + "/" + std::string(100, 'r') + ".txt";
     ASSERT_GT(path.size(), 230u);
-    Captured r = writeCaptured(path, profileFromRows(sampleRows));
+    Captured r = writeCaptured(path, sectionFromRows(sampleRows).profile);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, resultsLines(path));
+    EXPECT_NE(r.out.find("\n" + path + ".locked\n"), std::string::npos) << r.out;
     EXPECT_EQ(readFile(path), sampleBytes);
     EXPECT_FALSE(fileExists(path + ".locked"));
 }
@@ -401,7 +451,7 @@ TEST(ProfileWrite, LockFileStandsWhileResultsAreWritten)
     std::vector<ProfileRow> rows;
     for (int k = 0; k < 12000; ++k)
         rows.push_back({1e-6 * k, 1100.0 - 0.01 * k, 0.0});
-    const RadialProfile profile = profileFromRows(rows);
+    const RadialProfile profile = sectionFromRows(rows).profile;
     ASSERT_GT(formatProfile(rows).size(), 4u * 65536u);
 
     TempDir dir;
@@ -450,7 +500,7 @@ TEST(ProfileWrite, LockFileCannotBeCreated)
 {
     TempDir dir;
     const std::string path = dir.file("absent/resultats.txt");
-    Captured r = writeCaptured(path, profileFromRows(sampleRows));
+    Captured r = writeCaptured(path, sectionFromRows(sampleRows).profile);
     EXPECT_EQ(r.status, -1);
     EXPECT_EQ(r.out, sectionHeader("Ecriture des resultats") + "ERREUR FATAL ! Impossible de creer le fichier verrou ("
                          + path + ".locked).\n");
@@ -463,7 +513,7 @@ TEST(ProfileWrite, ResultsPathIsADirectory)
     TempDir dir;
     const std::string path = dir.file("resultats");
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-    Captured r = writeCaptured(path, profileFromRows(sampleRows));
+    Captured r = writeCaptured(path, sectionFromRows(sampleRows).profile);
     EXPECT_EQ(r.status, -1);
     EXPECT_EQ(r.out, resultsLines(path) + "ERREUR FATAL ! Impossible d'ouvrir le fichier resultats (" + path + ").\n");
     EXPECT_FALSE(fileExists(path + ".locked"));

@@ -7,13 +7,14 @@
 
 #include <array>
 #include <cctype>
-#include <cstdio>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <ostream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,6 +22,7 @@ using Coeffs = std::array<double, 11>;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+const double ln2 = std::log(2.0);
 
 RheologyLaw makeLaw(int kind, const Coeffs& c)
 {
@@ -32,149 +34,124 @@ RheologyLaw makeLaw(int kind, const Coeffs& c)
     return law;
 }
 
-// The eleven-coefficient law written out from its definition, with e and s
-// already floored and capped by the caller; T in degC, result in Pa.
-double hanselSpittelAt(const Coeffs& c, double e, double s, double T)
-{
-    return 1e6 * c[0] * std::exp(c[1] * T) * std::pow(e, c[2]) * std::pow(s, c[3]) * std::exp(c[4] / e)
-           * std::pow(1 + e, c[5] * T) * std::exp(c[7] * e) * std::pow(s, c[8] * T) * std::pow(T, c[9]);
-}
-
-// The four-coefficient law: c4 in kJ/mol, gas constant 8.31451 J/(mol K),
-// temperature in kelvin as T + 273.15.
-double arrheniusAt(const Coeffs& c, double e, double s, double T)
-{
-    return 1e6 * c[0] * std::pow(e, c[1]) * std::pow(s, c[2]) * std::exp(1000 * c[3] / (8.31451 * (T + 273.15)));
-}
-
-// A realistic-looking steel law, every coefficient in play. c5 is small so
-// that exp(c5/e) stays finite at the 1e-6 floor; c7 is set but unused.
-const Coeffs hsBase = {150, -0.0025, 0.2, 0.12, -2e-7, 0.0003, 7.5, -0.1, 0.0002, 0.3, 2.0};
-
 Coeffs with(Coeffs c, int index, double value)
 {
     c[index - 1] = value;
     return c;
 }
 
-// c1 and the strain cap only, plus the one strain coefficient under test.
-Coeffs capOnly(int index, double value)
-{
-    Coeffs c{};
-    c[0] = 100;
-    c[10] = 0.5;
-    c[index - 1] = value;
-    return c;
-}
-
+// A realistic-looking steel law, every coefficient in play. c5 is small so
+// that exp(c5/e) stays finite at the 1e-6 floor; c7 is set but unused.
+const Coeffs hsBase = {150, -0.0025, 0.2, 0.12, -2e-7, 0.0003, 7.5, -0.1, 0.0002, 0.3, 2.0};
 const Coeffs apBase = {80, 0.25, 0.15, 30, 0, 0, 0, 0, 0, 0, 0};
 
+// The eleven-coefficient law cut down to sigma = 1e6 c1 T^c10 with c1 = 2 MPa,
+// c10 = 1 and every other coefficient 0, whose factors are then 1; c11 = 10
+// leaves the strain uncapped. At 100 degC, sigma = 2e6 * 100 = 2e8 Pa. The
+// cases switch one more coefficient on at strain 0.5, strain rate 3 /s and
+// 100 degC: three distinct inputs, so a factor fed the wrong one shows.
+Coeffs hsRound(int index = 0, double value = 0)
+{
+    Coeffs c{};
+    c[0] = 2;
+    c[9] = 1;
+    c[10] = 10;
+    return index == 0 ? c : with(c, index, value);
+}
+
+// The four-coefficient law: sigma = 1e6 c1 e^c2 s^c3, c4 = 0 so exp(0) = 1.
+Coeffs apRound(double c2, double c3)
+{
+    return {2, c2, c3, 0, 0, 0, 0, 0, 0, 0, 0};
+}
+
+// Flow stresses known independently of the code: worked by hand from round
+// coefficients, or computed outside it; NaN, an infinity or 0 where those are
+// the answer.
 struct FlowCase {
     const char* name;
     RheologyLaw law;
     double strain, rate, T;
-    double expected;  // written out by hand; NaN, an infinity or 0 where those are the answer
-    // When set, the law must give bit for bit what it gives at (refStrain, refRate, T).
-    bool hasReference;
-    double refStrain, refRate;
+    double expected;
 };
 
-FlowCase plain(const char* name, const RheologyLaw& law, double e, double s, double T, double expected)
+void PrintTo(const FlowCase& c, std::ostream* os)
 {
-    return {name, law, e, s, T, expected, false, 0, 0};
-}
-
-FlowCase sameAs(const char* name, const RheologyLaw& law, double e, double s, double T, double expected,
-                double refE, double refS)
-{
-    return {name, law, e, s, T, expected, true, refE, refS};
+    *os << c.name;
 }
 
 std::vector<FlowCase> flowCases()
 {
     const RheologyLaw hs = makeLaw(1, hsBase);
     const RheologyLaw ap = makeLaw(0, apBase);
-    std::vector<FlowCase> v;
-
-    // Eleven-coefficient law: temperature in degC, floors at 1e-6.
-    v.push_back(plain("HanselSpittelByHand", hs, 0.3, 10, 1000, 0));
-    {
-        // Written out term by term at e = 0.3, s = 10 /s, T = 1000 degC.
-        const double e = 0.3, s = 10, T = 1000;
-        v.back().expected = 1e6 * 150 * std::exp(-0.0025 * T) * std::pow(e, 0.2) * std::pow(s, 0.12)
-                            * std::exp(-2e-7 / e) * std::pow(1 + e, 0.0003 * T) * std::exp(-0.1 * e)
-                            * std::pow(s, 0.0002 * T) * std::pow(T, 0.3);
-    }
-    v.push_back(sameAs("StrainZeroIsStrainFloor", hs, 0, 10, 1000, hanselSpittelAt(hsBase, 1e-6, 10, 1000), 1e-6, 10));
-    v.push_back(sameAs("NegativeStrainIsStrainFloor", hs, -0.4, 10, 1000, hanselSpittelAt(hsBase, 1e-6, 10, 1000), 1e-6, 10));
-    v.push_back(sameAs("RateZeroIsRateFloor", hs, 0.3, 0, 1000, hanselSpittelAt(hsBase, 0.3, 1e-6, 1000), 0.3, 1e-6));
-    v.push_back(sameAs("NegativeRateIsRateFloor", hs, 0.3, -5, 1000, hanselSpittelAt(hsBase, 0.3, 1e-6, 1000), 0.3, 1e-6));
-    v.push_back(sameAs("BothFloors", hs, 0, 0, 950, hanselSpittelAt(hsBase, 1e-6, 1e-6, 950), 1e-6, 1e-6));
-    // Below the floor but positive: no floor applies.
-    v.push_back(plain("TinyPositiveStrainNotFloored", hs, 5e-7, 10, 1000, hanselSpittelAt(hsBase, 5e-7, 10, 1000)));
-    v.push_back(sameAs("StrainAboveCap", hs, 3.5, 10, 1000, hanselSpittelAt(hsBase, 2.0, 10, 1000), 2.0, 10));
-    v.push_back(sameAs("StrainFarAboveCap", hs, 100, 10, 1000, hanselSpittelAt(hsBase, 2.0, 10, 1000), 2.0, 10));
-    // The cap acts in each of the four strain factors.
-    v.push_back(sameAs("CapInStrainPower", makeLaw(1, capOnly(3, 0.3)), 0.8, 5, 900,
-                       hanselSpittelAt(capOnly(3, 0.3), 0.5, 5, 900), 0.5, 5));
-    v.push_back(sameAs("CapInExpC5OverStrain", makeLaw(1, capOnly(5, 0.2)), 0.8, 5, 900,
-                       hanselSpittelAt(capOnly(5, 0.2), 0.5, 5, 900), 0.5, 5));
-    v.push_back(sameAs("CapInOnePlusStrainPower", makeLaw(1, capOnly(6, 0.001)), 0.8, 5, 900,
-                       hanselSpittelAt(capOnly(6, 0.001), 0.5, 5, 900), 0.5, 5));
-    v.push_back(sameAs("CapInExpC8Strain", makeLaw(1, capOnly(8, -0.5)), 0.8, 5, 900,
-                       hanselSpittelAt(capOnly(8, -0.5), 0.5, 5, 900), 0.5, 5));
-    // A cap below the floor wins over it: e = c11 for every strain.
-    const Coeffs lowCap = with(hsBase, 11, 1e-7);
-    const double atLowCap = hanselSpittelAt(lowCap, 1e-7, 10, 1000);
-    v.push_back(sameAs("CapBelowFloorStrainZero", makeLaw(1, lowCap), 0, 10, 1000, atLowCap, 1e-7, 10));
-    v.push_back(sameAs("CapBelowFloorStrainAtFloor", makeLaw(1, lowCap), 1e-6, 10, 1000, atLowCap, 1e-7, 10));
-    v.push_back(sameAs("CapBelowFloorLargeStrain", makeLaw(1, lowCap), 0.5, 10, 1000, atLowCap, 1e-7, 10));
-    // c11 = 0: e = 0 and c5/e divides by zero; the other strain factors are 1.
     Coeffs zeroCap{};
     zeroCap[0] = 100;
-    v.push_back(plain("ZeroCapPositiveC5IsInfinite", makeLaw(1, with(zeroCap, 5, 0.1)), 0.4, 2, 1000, inf));
-    v.push_back(plain("ZeroCapNegativeC5IsZero", makeLaw(1, with(zeroCap, 5, -0.1)), 0.4, 2, 1000, 0));
-    v.push_back(plain("ZeroCapZeroC5IsNaN", makeLaw(1, zeroCap), 0.4, 2, 1000, nan));
-    // A record as created: HanselSpittel with every coefficient 0.
-    v.push_back(plain("InitialRecordIsNaN", RheologyLaw{}, 0.2, 5, 1000, nan));
-    v.push_back(plain("InitialRecordIsNaNAtZeroInputs", RheologyLaw{}, 0, 0, 0, nan));
-    v.push_back(plain("InitialRecordIsNaNAtNegativeInputs", RheologyLaw{}, -1, -1, -50, nan));
-    // T^c10 at T = 0 degC.
-    v.push_back(plain("ZeroTemperaturePositiveC10IsZero", hs, 0.3, 10, 0, 0));
-    v.push_back(plain("ZeroTemperatureZeroC10", makeLaw(1, with(hsBase, 10, 0)), 0.3, 10, 0,
-                      1e6 * 150 * std::pow(0.3, 0.2) * std::pow(10, 0.12) * std::exp(-2e-7 / 0.3) * std::exp(-0.1 * 0.3)));
-    v.push_back(plain("NegativeTemperatureNonIntegerC10IsNaN", hs, 0.3, 10, -20, nan));
-    v.push_back(plain("NegativeTemperatureIntegerC10", makeLaw(1, with(hsBase, 10, 2)), 0.3, 10, -20,
-                      hanselSpittelAt(with(hsBase, 10, 2), 0.3, 10, -20)));
-    // Any kind but 0 is the eleven-coefficient law.
-    v.push_back(plain("KindTwoIsHanselSpittel", makeLaw(2, hsBase), 0.3, 10, 1000, hanselSpittelAt(hsBase, 0.3, 10, 1000)));
+    // 0 degC: exp(c2 T), (1+e)^(c6 T) and s^(c9 T) are 1 whatever their
+    // coefficient, and T^0 = pow(0, 0) = 1; only 1e6 c1 e^c3 = 2e6 * 0.5 is left.
+    const Coeffs zeroDegrees = {2, ln2 / 100, 1, 0, 0, 0.02, 0, 0, 0.02, 0, 10};
+    return {
+        // --- Eleven-coefficient law, T in degC.
+        // 2e6 * 100: T taken as it is (373.15 K would give 7.463e8).
+        {"HsScaleAndTemperature", makeLaw(1, hsRound()), 0.5, 3, 100, 2e8},
+        {"HsC2", makeLaw(1, hsRound(2, ln2 / 100)), 0.5, 3, 100, 4e8},     // exp(ln2/100 * 100) = 2
+        {"HsC3", makeLaw(1, hsRound(3, 1)), 0.5, 3, 100, 1e8},             // 0.5^1
+        {"HsC4", makeLaw(1, hsRound(4, 1)), 0.5, 3, 100, 6e8},             // 3^1
+        {"HsC5", makeLaw(1, hsRound(5, ln2 / 2)), 0.5, 3, 100, 4e8},       // exp((ln2/2) / 0.5) = 2
+        {"HsC6", makeLaw(1, hsRound(6, 0.02)), 0.5, 3, 100, 4.5e8},        // 1.5^(0.02 * 100) = 2.25
+        {"HsC8", makeLaw(1, hsRound(8, 2 * ln2)), 0.5, 3, 100, 4e8},       // exp(2 ln2 * 0.5) = 2
+        {"HsC9", makeLaw(1, hsRound(9, 0.02)), 0.5, 3, 100, 1.8e9},        // 3^(0.02 * 100) = 9
+        {"HsC10", makeLaw(1, hsRound(10, 2)), 0.5, 3, 100, 2e10},          // 100^2 = 1e4
+        {"HsC11CapsStrain", makeLaw(1, with(hsRound(3, 1), 11, 0.25)), 0.5, 3, 100, 5e7},  // 0.25^1
+        // Floors: e and s become 1e-6, so e^1 or s^1 leaves 2e8 * 1e-6 = 200 Pa.
+        {"HsStrainZeroFloored", makeLaw(1, hsRound(3, 1)), 0, 3, 100, 200},
+        {"HsRateZeroFloored", makeLaw(1, hsRound(4, 1)), 0.5, 0, 100, 200},
+        // Below the floor but positive: no floor applies, 2e8 * 5e-7.
+        {"HsTinyPositiveStrainNotFloored", makeLaw(1, hsRound(3, 1)), 5e-7, 3, 100, 100},
+        {"HsTinyPositiveRateNotFloored", makeLaw(1, hsRound(4, 1)), 0.5, 5e-7, 100, 100},
+        // The realistic law at e = 0.3, s = 10 /s, 1000 degC: the product of
+        // the nine factors in 40-digit decimal arithmetic (python3, decimal
+        // module, x^y as exp(y ln x)): 168629358.14068599138...
+        {"HsRealisticLaw", hs, 0.3, 10, 1000, 168629358.14068599},
+        // c11 = 0: e = 0 and c5/e divides by zero; the other strain factors are 1.
+        {"ZeroCapPositiveC5IsInfinite", makeLaw(1, with(zeroCap, 5, 0.1)), 0.4, 2, 1000, inf},
+        {"ZeroCapNegativeC5IsZero", makeLaw(1, with(zeroCap, 5, -0.1)), 0.4, 2, 1000, 0},
+        {"ZeroCapZeroC5IsNaN", makeLaw(1, zeroCap), 0.4, 2, 1000, nan},
+        // A record as created: HanselSpittel with every coefficient 0.
+        {"InitialRecordIsNaN", RheologyLaw{}, 0.2, 5, 1000, nan},
+        {"InitialRecordIsNaNAtZeroInputs", RheologyLaw{}, 0, 0, 0, nan},
+        {"InitialRecordIsNaNAtNegativeInputs", RheologyLaw{}, -1, -1, -50, nan},
+        // T^c10 at and below 0 degC.
+        {"ZeroTemperaturePositiveC10IsZero", hs, 0.3, 10, 0, 0},
+        {"ZeroTemperatureZeroC10", makeLaw(1, zeroDegrees), 0.5, 3, 0, 1e6},
+        {"NegativeTemperatureNonIntegerC10IsNaN", hs, 0.3, 10, -20, nan},
+        {"NegativeTemperatureOddC10", makeLaw(1, hsRound(10, 3)), 0.5, 3, -10, -2e9},  // 2e6 * (-10)^3
+        // Any kind but 0 is the eleven-coefficient law (the other law would
+        // give 2e6 * e^0 * s^0 * exp(0) = 2e6).
+        {"KindTwoIsHanselSpittel", makeLaw(2, hsRound()), 0.5, 3, 100, 2e8},
 
-    // Four-coefficient law: T + 273.15 K, floors at 0.
-    v.push_back(plain("ArrheniusByHand", ap, 0.4, 12, 1050, 0));
-    v.back().expected = 1e6 * 80 * std::pow(0.4, 0.25) * std::pow(12, 0.15) * std::exp(1000 * 30 / (8.31451 * (1050 + 273.15)));
-    v.push_back(plain("ArrheniusStrainZeroPositiveExponent", ap, 0, 12, 1050, 0));
-    v.push_back(plain("ArrheniusNegativeStrainPositiveExponent", ap, -0.3, 12, 1050, 0));
-    v.push_back(plain("ArrheniusStrainZeroNegativeExponent", makeLaw(0, with(apBase, 2, -0.25)), 0, 12, 1050, inf));
-    v.push_back(plain("ArrheniusNegativeStrainNegativeExponent", makeLaw(0, with(apBase, 2, -0.25)), -0.3, 12, 1050, inf));
-    v.push_back(plain("ArrheniusStrainZeroZeroExponent", makeLaw(0, with(apBase, 2, 0)), 0, 12, 1050,
-                      arrheniusAt(with(apBase, 2, 0), 1, 12, 1050)));
-    v.push_back(plain("ArrheniusRateZeroPositiveExponent", ap, 0.4, 0, 1050, 0));
-    v.push_back(plain("ArrheniusNegativeRatePositiveExponent", ap, 0.4, -2, 1050, 0));
-    v.push_back(plain("ArrheniusRateZeroNegativeExponent", makeLaw(0, with(apBase, 3, -0.15)), 0.4, 0, 1050, inf));
-    v.push_back(plain("ArrheniusNegativeRateZeroExponent", makeLaw(0, with(apBase, 3, 0)), 0.4, -2, 1050,
-                      arrheniusAt(with(apBase, 3, 0), 0.4, 1, 1050)));
-    // The 1e-6 floor and the c11 cap belong to the other law only.
-    v.push_back(plain("ArrheniusTinyStrainNotFloored", ap, 1e-7, 12, 1050, arrheniusAt(apBase, 1e-7, 12, 1050)));
-    Coeffs apWithTail = apBase;
-    for (int i = 4; i < 11; ++i)
-        apWithTail[i] = 0.1 * i;  // c11 = 1.0 would cap a strain of 3
-    v.push_back(plain("ArrheniusIgnoresC5ToC11", makeLaw(0, apWithTail), 3.0, 12, 1050, arrheniusAt(apBase, 3.0, 12, 1050)));
-    return v;
-}
-
-void PrintTo(const FlowCase& c, std::ostream* os)
-{
-    *os << c.name;
+        // --- Four-coefficient law, T + 273.15 K.
+        // c4 = 8.31451 ln2 kJ/mol at 726.85 degC = 1000 K makes the Arrhenius
+        // factor exp(1000 c4 / (8.31451 * 1000)) = 2: 2e6 * 0.5^1 * 3^2 * 2.
+        // 8.3145 J/(mol K) or 273 K would move it by 8e-7 and 1e-4 relative.
+        {"ApRound", makeLaw(0, {2, 1, 2, 8.31451 * ln2, 0, 0, 0, 0, 0, 0, 0}), 0.5, 3, 726.85, 1.8e7},
+        // The realistic law at e = 0.4, s = 12 /s, 1050 degC, in 40-digit
+        // decimal arithmetic (python3):
+        // 80e6 * 0.4^0.25 * 12^0.15 * exp(30000 / (8.31451 * 1323.15)) = 1411812356.4515293...
+        {"ApRealisticLaw", ap, 0.4, 12, 1050, 1411812356.4515294},
+        // Floors at 0: pow(0, exponent) is 0 or infinite.
+        {"ApStrainZeroPositiveExponent", ap, 0, 12, 1050, 0},
+        {"ApNegativeStrainPositiveExponent", ap, -0.3, 12, 1050, 0},
+        {"ApStrainZeroNegativeExponent", makeLaw(0, with(apBase, 2, -0.25)), 0, 12, 1050, inf},
+        {"ApNegativeStrainNegativeExponent", makeLaw(0, with(apBase, 2, -0.25)), -0.3, 12, 1050, inf},
+        {"ApRateZeroPositiveExponent", ap, 0.4, 0, 1050, 0},
+        {"ApNegativeRatePositiveExponent", ap, 0.4, -2, 1050, 0},
+        {"ApRateZeroNegativeExponent", makeLaw(0, with(apBase, 3, -0.15)), 0.4, 0, 1050, inf},
+        // The 1e-6 floor belongs to the other law only: 2e6 * 1e-7.
+        {"ApTinyStrainNotFloored", makeLaw(0, apRound(1, 0)), 1e-7, 3, 100, 0.2},
+        // c5 .. c11 play no part: c11 = 1 would cap the strain of 3, c5 = 0.4
+        // would add exp(0.4 / 3). 2e6 * 3^1.
+        {"ApIgnoresC5ToC11", makeLaw(0, {2, 1, 0, 0, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0}), 3.0, 3, 100, 6e6},
+    };
 }
 
 class FlowStress : public testing::TestWithParam<FlowCase> {};
@@ -188,18 +165,81 @@ TEST_P(FlowStress, Value)
     } else if (std::isinf(c.expected) || c.expected == 0) {
         EXPECT_EQ(actual, c.expected);
     } else {
-        // Same nine factors as the definition; only the rounding of the
-        // library's exp and pow and of the product may differ.
-        EXPECT_NEAR(actual, c.expected, 1e-13 * std::fabs(c.expected));
-    }
-    if (c.hasReference) {
-        const double reference = flowStress(c.law, c.refStrain, c.refRate, c.T);
-        EXPECT_EQ(actual, reference) << "not exactly the value at strain " << c.refStrain << ", rate " << c.refRate;
+        // Only the rounding of exp, pow and the product may differ.
+        EXPECT_NEAR(actual, c.expected, 1e-12 * std::fabs(c.expected));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Laws, FlowStress, testing::ValuesIn(flowCases()),
                          [](const testing::TestParamInfo<FlowCase>& info) { return info.param.name; });
+
+// A law that must give bit for bit at (strain, rate) what it gives at
+// (refStrain, refRate), at the same temperature: floors, caps and exponents
+// of 0 that make an input irrelevant.
+struct SameAsCase {
+    const char* name;
+    RheologyLaw law;
+    double strain, rate, T;
+    double refStrain, refRate;
+};
+
+void PrintTo(const SameAsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// c1 and the strain cap only, plus the one strain coefficient under test.
+Coeffs capOnly(int index, double value)
+{
+    Coeffs c{};
+    c[0] = 100;
+    c[10] = 0.5;
+    c[index - 1] = value;
+    return c;
+}
+
+std::vector<SameAsCase> sameAsCases()
+{
+    const RheologyLaw hs = makeLaw(1, hsBase);
+    const RheologyLaw lowCap = makeLaw(1, with(hsBase, 11, 1e-7));
+    return {
+        {"StrainZeroIsStrainFloor", hs, 0, 10, 1000, 1e-6, 10},
+        {"NegativeStrainIsStrainFloor", hs, -0.4, 10, 1000, 1e-6, 10},
+        {"RateZeroIsRateFloor", hs, 0.3, 0, 1000, 0.3, 1e-6},
+        {"NegativeRateIsRateFloor", hs, 0.3, -5, 1000, 0.3, 1e-6},
+        {"BothFloors", hs, 0, 0, 950, 1e-6, 1e-6},
+        {"StrainAboveCap", hs, 3.5, 10, 1000, 2.0, 10},
+        {"StrainFarAboveCap", hs, 100, 10, 1000, 2.0, 10},
+        // The cap acts in each of the four strain factors.
+        {"CapInStrainPower", makeLaw(1, capOnly(3, 0.3)), 0.8, 5, 900, 0.5, 5},
+        {"CapInExpC5OverStrain", makeLaw(1, capOnly(5, 0.2)), 0.8, 5, 900, 0.5, 5},
+        {"CapInOnePlusStrainPower", makeLaw(1, capOnly(6, 0.001)), 0.8, 5, 900, 0.5, 5},
+        {"CapInExpC8Strain", makeLaw(1, capOnly(8, -0.5)), 0.8, 5, 900, 0.5, 5},
+        // A cap below the floor wins over it: e = c11 for every strain.
+        {"CapBelowFloorStrainZero", lowCap, 0, 10, 1000, 1e-7, 10},
+        {"CapBelowFloorStrainAtFloor", lowCap, 1e-6, 10, 1000, 1e-7, 10},
+        {"CapBelowFloorLargeStrain", lowCap, 0.5, 10, 1000, 1e-7, 10},
+        // Four-coefficient law: an exponent of 0 makes pow(0, 0) = 1.
+        {"ApStrainZeroZeroExponent", makeLaw(0, with(apBase, 2, 0)), 0, 12, 1050, 1, 12},
+        {"ApNegativeStrainZeroExponent", makeLaw(0, with(apBase, 2, 0)), -0.3, 12, 1050, 1, 12},
+        {"ApNegativeRateZeroExponent", makeLaw(0, with(apBase, 3, 0)), 0.4, -2, 1050, 0.4, 1},
+    };
+}
+
+class FlowStressSameAs : public testing::TestWithParam<SameAsCase> {};
+
+TEST_P(FlowStressSameAs, Exactly)
+{
+    const SameAsCase& c = GetParam();
+    const double reference = flowStress(c.law, c.refStrain, c.refRate, c.T);
+    // A reference of 0 or NaN would make the comparison say nothing.
+    ASSERT_TRUE(std::isfinite(reference) && reference != 0) << reference;
+    EXPECT_EQ(flowStress(c.law, c.strain, c.rate, c.T), reference)
+        << "not exactly the value at strain " << c.refStrain << ", rate " << c.refRate;
+}
+
+INSTANTIATE_TEST_SUITE_P(Laws, FlowStressSameAs, testing::ValuesIn(sameAsCases()),
+                         [](const testing::TestParamInfo<SameAsCase>& info) { return info.param.name; });
 
 TEST(FlowStressC7, ChangesNothing)
 {
@@ -430,12 +470,11 @@ TEST(RheologyReaderOutput, PrintsNothing)
     TempDir dir;
     writeFile(dir.file("rheo.txt"), "HanselSpittel\n" + pairs(11, "\n"));
     RheologyLaw law;
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    readRheologyFile(law, dir.file("rheo.txt").c_str());
-    readRheologyFile(law, dir.file("absent.txt").c_str());
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(captureStdout([&] {
+                  readRheologyFile(law, dir.file("rheo.txt").c_str());
+                  readRheologyFile(law, dir.file("absent.txt").c_str());
+              }),
+              "");
 }
 
 }  // namespace
