@@ -96,23 +96,6 @@ std::string schemePart(const std::string& out)
     return out.substr(begin, end - begin);
 }
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-std::set<std::string> listDir(const std::string& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // The same cooling computed in this process: what the scheme prints, and the
 // results file as the program writes it.
 struct InProcess {
@@ -334,17 +317,15 @@ TEST_F(FroidRun, TimeLoopRefusalLog)
 // through fails instead of running on.
 TEST_F(FroidRun, TimeOverflowingToInfinityRefused)
 {
-    RunResult r = runShell("ulimit -t 20; ulimit -f 8192; exec '" + exe
-                               + "' parametres.txt profil.txt resultats.txt 1e400 1 > console.txt",
-                           dir.path());
-    const std::string out = readFile(dir.file("console.txt"));
+    RunResult r = runBounded(exe, {"parametres.txt", "profil.txt", "resultats.txt", "1e400", "1"}, dir.path());
+    const std::string& out = r.out;
     const std::string tail = "          Rayon de la section,  R = 0.020000\n"
                              "ERREUR FATAL ! La duree du calcul est infinie.\n";
     ASSERT_GE(out.size(), tail.size()) << out.substr(0, 2000);
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(listDir(dir.path()), (std::set<std::string>{"parametres.txt", "profil.txt", "console.txt"}));
+    EXPECT_EQ(listDir(dir.path()), (std::set<std::string>{"parametres.txt", "profil.txt", "console.log"}));
 }
 
 // --- Files that cannot be opened ---

@@ -166,12 +166,6 @@ ParameterCase allTwelveKeys(const char* name, bool reversed)
 
 // The white-space characters of the C locale, each alone between a key and
 // its number and between the number and the next key.
-struct Separator {
-    const char* name;
-    char c;
-};
-const Separator separators[] = {{"Blank", ' '},          {"Tab", '\t'},         {"LineFeed", '\n'},
-                                {"CarriageReturn", '\r'}, {"VerticalTab", '\v'}, {"FormFeed", '\f'}};
 
 std::vector<ParameterCase> parameterCases()
 {
@@ -295,7 +289,7 @@ std::vector<ParameterCase> parameterCases()
     v.push_back(allTwelveKeys("AllTwelveKeys", false));
     v.push_back(allTwelveKeys("AllTwelveKeysReversed", true));
 
-    for (const Separator& s : separators) {
+    for (const WhiteSpace& s : whiteSpaceCharacters) {
         const std::string sep(1, s.c);
         v.push_back({std::string("OnlySeparator") + s.name, interpass,
                      "lambda=" + sep + "40" + sep + "rho=" + sep + "7000",

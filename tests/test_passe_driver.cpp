@@ -106,15 +106,6 @@ std::string throughRheology(const std::string& out, const Geometry& g, const std
            profileStage + rheologyLine;
 }
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
-}
-
 // The stream prints a NaN with the sign the library gave it.
 bool sameNumberLine(const std::string& actual, const std::string& expected)
 {
@@ -137,17 +128,10 @@ public:
     {
         return runProgram(OSTREL_PASSE_EXE, args, dir_.path());
     }
-    // A refusal missed here leaves a loop of some 1e10 steps or none that
-    // ends: the run is bounded in time (exit 124) and in output (a log of a
-    // few megabytes ends it with SIGXFSZ), so the fault fails the test.
+    // A refusal missed here would leave a loop of some 1e10 steps.
     RunResult runBounded(const std::vector<std::string>& args) const
     {
-        std::string command = "ulimit -f 8192; exec timeout 60 '" + std::string(OSTREL_PASSE_EXE) + "'";
-        for (const std::string& a : args)
-            command += " '" + a + "'";
-        RunResult r = runShell(command + " > console.log", dir_.path());
-        r.out = readFile(dir_.file("console.log"));
-        return r;
+        return ::runBounded(OSTREL_PASSE_EXE, args, dir_.path());
     }
 
     std::string results() const { return readFile(dir_.file("out.txt")); }
@@ -209,7 +193,7 @@ TEST(PasseArguments, GeometryThatIsNoNumberIsTakenAsItsLeadingNumberOrZero)
     // No message: the run goes on, with d = 0 (no step) and R1 of a zero section.
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    const std::vector<std::string> log = lines(r.out);
+    const std::vector<std::string> log = linesOf(r.out);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "0");
 }
@@ -248,7 +232,7 @@ TEST(PasseRadii, LastTwoLinesAreRThenR1)
         g.S1 = c.S1;
         const RunResult r = files.run(arguments(g));
         EXPECT_EQ(r.status, 0);
-        const std::vector<std::string> log = lines(r.out);
+        const std::vector<std::string> log = linesOf(r.out);
         ASSERT_GE(log.size(), 2u);
         EXPECT_EQ(log[log.size() - 2], c.Rline);
         EXPECT_EQ(log.back(), c.R1line);
@@ -433,7 +417,7 @@ std::vector<std::string> stepTimes(const std::string& out)
     }
     const size_t start = from + passSchemeHeader().size();
     std::vector<std::string> times;
-    for (const std::string& line : lines(out.substr(start, to - start))) {
+    for (const std::string& line : linesOf(out.substr(start, to - start))) {
         EXPECT_EQ(line.size(), 32u) << line;
         times.push_back(line.substr(0, 10));
     }

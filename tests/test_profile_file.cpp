@@ -104,12 +104,6 @@ std::string withCrLf(const std::string& text)
 // The white-space characters of the C locale. The header word and the titles
 // are read as words, n and the rows as numbers: each character alone must
 // separate both.
-struct Separator {
-    const char* name;
-    char c;
-};
-const Separator separators[] = {{"Blank", ' '},          {"Tab", '\t'},         {"LineFeed", '\n'},
-                                {"CarriageReturn", '\r'}, {"VerticalTab", '\v'}, {"FormFeed", '\f'}};
 
 std::vector<ReadCase> readCases()
 {
@@ -164,7 +158,7 @@ std::vector<ReadCase> readCases()
         {"LargestRadiusInside", std::string("n= 2\n") + titleLine + "0 0 -20.5 1e-3\n1 2.5e-2 15 -0.5\n2 0.02 +10 0\n",
          {{0.0, -20.5, 0.001}, {0.025, 15.0, -0.5}, {0.02, 10.0, 0.0}}, 0.025, "-20.50", "1.50", "15.00", "0.025000"},
     };
-    for (const Separator& s : separators) {
+    for (const WhiteSpace& s : whiteSpaceCharacters) {
         std::string content;
         for (const char* item : {"n=", "1", "i", "r[i]", "T[i]", "epsilon[i]", "0", "0", "1000", "0", "1", "0.01",
                                  "900", "0.5"})

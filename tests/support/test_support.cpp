@@ -88,6 +88,17 @@ RunResult runShell(const std::string& command, const std::string& workDir)
     return runArgv({"/bin/sh", "-c", command}, workDir);
 }
 
+RunResult runBounded(const std::string& executable, const std::vector<std::string>& args,
+                     const std::string& workDir)
+{
+    std::string command = "ulimit -t 20; ulimit -f 8192; exec '" + executable + "'";
+    for (const std::string& a : args)
+        command += " '" + a + "'";
+    RunResult r = runShell(command + " > console.log", workDir);
+    r.out = readFile(workDir + "/console.log");
+    return r;
+}
+
 TempDir::TempDir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-test-XXXXXX").string();
@@ -132,6 +143,27 @@ std::string sectionHeader(const std::string& title)
     const std::string rule(58, '-');
     return "\n" + rule + "\n" + title + "\n" + rule + "\n\n";
 }
+
+std::set<std::string> listDir(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+const std::vector<WhiteSpace> whiteSpaceCharacters = {{"Blank", ' '},          {"Tab", '\t'},
+                                                      {"LineFeed", '\n'},      {"CarriageReturn", '\r'},
+                                                      {"VerticalTab", '\v'},   {"FormFeed", '\f'}};
 
 std::string captureStdout(const std::function<void()>& action)
 {

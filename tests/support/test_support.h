@@ -4,6 +4,7 @@
 #include "profile.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ RunResult runProgram(const std::string& executable, const std::vector<std::strin
 // Runs a command line through /bin/sh in workDir.
 RunResult runShell(const std::string& command, const std::string& workDir);
 
+// runProgram for a run that a missed refusal would turn into some 1e10 time
+// steps: bounded in CPU time (20 s) and in output (a log of 8 MiB ends it with
+// SIGXFSZ), so such a fault fails instead of hanging. Standard output goes
+// through "console.log" in workDir, which is left there.
+RunResult runBounded(const std::string& executable, const std::vector<std::string>& args,
+                     const std::string& workDir);
+
 // A fresh directory, removed with its contents at the end of the scope.
 class TempDir {
 public:
@@ -41,6 +49,18 @@ private:
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+// Names of the entries of a directory.
+std::set<std::string> listDir(const std::string& dir);
+// The lines of a text, without their line ends.
+std::vector<std::string> linesOf(const std::string& text);
+
+// The white-space characters of the C locale, which the readers skip
+// between words and numbers.
+struct WhiteSpace {
+    const char* name;
+    char c;
+};
+extern const std::vector<WhiteSpace> whiteSpaceCharacters;
 
 // Runs action in this process and returns what it printed on standard output
 // (printf, puts and std::cout alike).
