@@ -6,6 +6,8 @@
 #include "parameters.h"
 #include "profile.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,8 +134,7 @@ constexpr double ambient = 30.0;        // degC
 ErrorNorms coolAndCompare(Body body, double Bi, double Fo, int n, int steps,
                           const std::function<double(double)>& mapping)
 {
-    ThermalParameters params;
-    setDefaultParameters(params, ParameterKeys::Interpass);
+    ThermalParameters params = defaultParameters(ParameterKeys::Interpass);
     params.epsilon = 0.0;  // convection only: the series solution is linear
     params.h = Bi * params.lambda / sectionRadius;
     params.T_ext = ambient;
@@ -141,27 +142,15 @@ ErrorNorms coolAndCompare(Body body, double Bi, double Fo, int n, int steps,
     const double endTime = Fo * sectionRadius * sectionRadius / constants.alpha;
     params.dt = endTime / steps;
 
-    RadialProfile profile;
-    profile.n = n;
-    profile.r.resize(n + 1);
+    std::vector<double> radii(n + 1);
     for (int i = 0; i <= n; ++i)
-        profile.r[i] = sectionRadius * mapping(static_cast<double>(i) / n);
-    profile.T = Eigen::VectorXd::Constant(n + 1, T0);
-    profile.epsilon = Eigen::VectorXd::Zero(n + 1);
-    profile.R = profile.r.maxCoeff();
-    profile.dr = Eigen::VectorXd::Zero(n + 1);
-    profile.dr[0] = -1.0;
-    for (int i = 1; i <= n; ++i)
-        profile.dr[i] = profile.r[i] - profile.r[i - 1];
-    SchemeStorage storage;
-    storage.A = Eigen::MatrixXd::Zero(n + 1, n + 1);
-    storage.b = Eigen::VectorXd::Zero(n + 1);
-    storage.x = Eigen::VectorXd::Zero(n + 1);
-
-    testing::internal::CaptureStdout();
-    RadialCoolingScheme(params, constants, endTime, static_cast<double>(body), profile, storage);
-    std::fflush(stdout);
-    testing::internal::GetCapturedStdout();
+        radii[i] = sectionRadius * mapping(static_cast<double>(i) / n);
+    Section section = makeSection(radii, {T0});
+    const RadialProfile& profile = section.profile;
+    captureStdout([&] {
+        RadialCoolingScheme(params, constants, endTime, static_cast<double>(body), section.profile,
+                            section.storage);
+    });
 
     const std::vector<double> roots = eigenvalues(body, Bi, termsFor(Fo));
     ErrorNorms e{0.0, 0.0, 0.0};

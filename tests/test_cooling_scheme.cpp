@@ -1,5 +1,5 @@
-// Radial cooling scheme of OstrelFroid: step rule, system rows, dense solve,
-// time loop and its console lines, and the inputs the time loop refuses.
+// Radial cooling scheme of OstrelFroid: its derived constants, its time loop
+// and step lines, the solves of a step, and the equations a step satisfies.
 
 #include "cooling_scheme.h"
 #include "parameters.h"
@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,53 +22,15 @@ namespace {
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
-const std::string schemeHeader =
-    sectionHeader("Resolution du schema thermique") + "     temps       iter       Tmin       Tmax\n";
 const std::string notConverged = "Le schema numerique implicite n'a pas converge";
 
-ThermalParameters defaultParameters()
+// Runs the scheme on the section and returns what it printed.
+std::string cool(Section& s, const ThermalParameters& params, double interpassTime, double m)
 {
-    ThermalParameters p;
-    setDefaultParameters(p, ParameterKeys::Interpass);
-    return p;
+    return captureStdout([&] {
+        RadialCoolingScheme(params, deriveCoolingConstants(params), interpassTime, m, s.profile, s.storage);
+    });
 }
-
-// A profile as readProfileFile leaves it, with zero-filled storage.
-struct Section {
-    RadialProfile profile;
-    SchemeStorage storage;
-
-    Section(const std::vector<double>& radii, const std::vector<double>& temperatures)
-    {
-        const int n = static_cast<int>(radii.size()) - 1;
-        profile.n = n;
-        profile.r = Eigen::Map<const Eigen::VectorXd>(radii.data(), n + 1);
-        profile.T = Eigen::Map<const Eigen::VectorXd>(temperatures.data(), n + 1);
-        profile.epsilon = Eigen::VectorXd::Zero(n + 1);
-        profile.R = std::max(0.0, profile.r.maxCoeff());
-        profile.dr = Eigen::VectorXd::Zero(n + 1);
-        profile.dr[0] = -1.0;
-        for (int i = 1; i <= n; ++i)
-            profile.dr[i] = profile.r[i] - profile.r[i - 1];
-        storage.A = Eigen::MatrixXd::Zero(n + 1, n + 1);
-        storage.b = Eigen::VectorXd::Zero(n + 1);
-        storage.x = Eigen::VectorXd::Zero(n + 1);
-    }
-
-    Section(const std::vector<double>& radii, double uniformTemperature)
-        : Section(radii, std::vector<double>(radii.size(), uniformTemperature))
-    {
-    }
-
-    // Runs the scheme and returns what it printed.
-    std::string cool(const ThermalParameters& params, double interpassTime, double m)
-    {
-        testing::internal::CaptureStdout();
-        RadialCoolingScheme(params, deriveCoolingConstants(params), interpassTime, m, profile, storage);
-        std::fflush(stdout);
-        return testing::internal::GetCapturedStdout();
-    }
-};
 
 struct StepLine {
     std::string time;  // time column as printed
@@ -77,26 +39,30 @@ struct StepLine {
     bool afterMessage;  // the non-convergence message stood right before it
 };
 
-// Splits the scheme's output into its step lines. Every line after the
-// header must be a step line or the non-convergence message, and each step
-// line must be exactly "%10.2lf %10d %10.2lf %10.2lf".
+// Splits the scheme's output into its step lines. The header's lines are
+// skipped unread: its text belongs to the tests that compare whole outputs.
+// Every later line must be a step line or the non-convergence message.
 std::vector<StepLine> parseSteps(const std::string& output)
 {
     std::vector<StepLine> steps;
-    if (output.compare(0, schemeHeader.size(), schemeHeader) != 0) {
-        ADD_FAILURE() << "output does not begin with the scheme header:\n" << output;
-        return steps;
-    }
-    std::string rest = output.substr(schemeHeader.size());
-    bool pending = false;
+    const std::string header = coolingSchemeHeader();
     size_t pos = 0;
-    while (pos < rest.size()) {
-        const size_t end = rest.find('\n', pos);
+    for (long k = std::count(header.begin(), header.end(), '\n'); k > 0; --k) {
+        pos = output.find('\n', pos);
+        if (pos == std::string::npos) {
+            ADD_FAILURE() << "output shorter than the scheme header:\n" << output;
+            return steps;
+        }
+        ++pos;
+    }
+    bool pending = false;
+    while (pos < output.size()) {
+        const size_t end = output.find('\n', pos);
         if (end == std::string::npos) {
-            ADD_FAILURE() << "last line has no line end: " << rest.substr(pos);
+            ADD_FAILURE() << "last line has no line end: " << output.substr(pos);
             break;
         }
-        const std::string line = rest.substr(pos, end - pos);
+        const std::string line = output.substr(pos, end - pos);
         pos = end + 1;
         if (line == notConverged) {
             EXPECT_FALSE(pending) << "message twice without a step line";
@@ -105,13 +71,10 @@ std::vector<StepLine> parseSteps(const std::string& output)
         }
         double t = 0, tmin = 0, tmax = 0;
         int iter = 0;
-        if (std::sscanf(line.c_str(), "%lf %d %lf %lf", &t, &iter, &tmin, &tmax) != 4) {
+        if (line.size() < 10 || std::sscanf(line.c_str(), "%lf %d %lf %lf", &t, &iter, &tmin, &tmax) != 4) {
             ADD_FAILURE() << "unexpected line: \"" << line << "\"";
             continue;
         }
-        char again[128];
-        std::snprintf(again, sizeof again, "%10.2lf %10d %10.2lf %10.2lf", t, iter, tmin, tmax);
-        EXPECT_EQ(line, again) << "step line not in its fixed-width format";
         std::string time = line.substr(0, 10);
         time.erase(0, time.find_first_not_of(' '));
         steps.push_back({time, iter, tmin, tmax, pending});
@@ -129,38 +92,54 @@ std::vector<std::string> timeColumn(const std::vector<StepLine>& steps)
     return times;
 }
 
-// ---------------------------------------------------------------- step rule
+std::vector<int> iterColumn(const std::vector<StepLine>& steps)
+{
+    std::vector<int> iters;
+    for (const StepLine& s : steps)
+        iters.push_back(s.iter);
+    return iters;
+}
 
-struct ClipCase {
-    const char* what;
-    double t, dt, end;
-    double expected;
+// ------------------------------------------------------------ derived values
+
+struct ConstantsCase {
+    double lambda, rho, C, epsilon;
+    double alpha;                 // m2/s
+    double radiationCoefficient;  // 1/(m.K3)
 };
 
-TEST(ClipTimeStep, Table)
+// Values chosen so that both constants are worked by hand. h, T_ext, dt, beta
+// and dK are NaN: any of them entering a constant would make it NaN.
+TEST(CoolingConstants, Table)
 {
-    double tenSteps = 0;  // ten steps of 0.1 s sum to just below 1
-    for (int k = 0; k < 10; ++k)
-        tenSteps += 0.1;
-    ASSERT_LT(tenSteps, 1.0);
-
-    const ClipCase cases[] = {
-        {"plain step", 0.0, 0.1, 1.0, 0.1},
-        {"step ending exactly at the end is not cut", 0.5, 0.5, 1.0, 0.5},
-        {"cut to what remains", 0.2, 0.1, 0.25, 0.25 - 0.2},
-        {"step longer than the whole time", 0.0, 5.0, 0.3, 0.3},
-        {"nothing remains: floored", 0.3, 0.1, 0.3, minTimeStep},
-        {"t already past the end: floored", 1.0 + 1e-12, 0.1, 1.0, minTimeStep},
-        {"t just short of the end: floored", tenSteps, 0.1, 1.0, minTimeStep},
-        {"remainder below the floor", 1.0 - 5e-13, 0.1, 1.0, minTimeStep},
-        {"dt below the floor", 0.0, 1e-15, 1.0, minTimeStep},
-        {"dt equal to the floor is kept", 0.0, minTimeStep, 1.0, minTimeStep},
-        {"zero dt: floored", 0.0, 0.0, 1.0, minTimeStep},
-        {"negative dt: floored", 0.0, -0.1, 1.0, minTimeStep},
+    const ConstantsCase cases[] = {
+        // 40 / (8000 * 500) = 1e-5;  5.67e-8 * 0.5 / 40 = 2.835e-8 / 40 = 7.0875e-10
+        {40.0, 8000.0, 500.0, 0.5, 1e-5, 7.0875e-10},
+        // 28.35 / (7000 * 405) = 28.35 / 2.835e6 = 1e-5;  2.835e-8 / 28.35 = 1e-9
+        {28.35, 7000.0, 405.0, 0.5, 1e-5, 1e-9},
+        // 20 / (1000 * 2000) = 1e-5: rho and C enter as their product only
+        {20.0, 1000.0, 2000.0, 0.5, 1e-5, 1.4175e-9},
+        // 45 / (7500 * 600) = 1e-5;  5.67e-8 * 0.8 / 45 = 4.536e-8 / 45 = 1.008e-9
+        {45.0, 7500.0, 600.0, 0.8, 1e-5, 1.008e-9},
+        // no emissivity, no radiation; 30 / (6000 * 1000) = 5e-6
+        {30.0, 6000.0, 1000.0, 0.0, 5e-6, 0.0},
     };
-    EXPECT_EQ(minTimeStep, 1e-12);
-    for (const ClipCase& c : cases)
-        EXPECT_EQ(clipTimeStep(c.t, c.dt, c.end), c.expected) << c.what;
+    for (const ConstantsCase& c : cases) {
+        SCOPED_TRACE("lambda = " + std::to_string(c.lambda));
+        ThermalParameters p = defaultParameters(ParameterKeys::Interpass);
+        p.lambda = c.lambda;
+        p.rho = c.rho;
+        p.C = c.C;
+        p.epsilon = c.epsilon;
+        p.h = nan;
+        p.T_ext = nan;
+        p.dt = nan;
+        p.beta = nan;
+        p.dK = nan;
+        const CoolingConstants k = deriveCoolingConstants(p);
+        EXPECT_NEAR(k.alpha, c.alpha, 1e-14 * c.alpha);
+        EXPECT_NEAR(k.radiationCoefficient, c.radiationCoefficient, 1e-14 * c.radiationCoefficient);
+    }
 }
 
 // ------------------------------------------------------- time loop, console
@@ -185,10 +164,10 @@ TEST(CoolingTimeLoop, StepTimesTable)
     };
     for (const StepTimesCase& c : cases) {
         SCOPED_TRACE(c.what);
-        Section s({0.0, 0.01, 0.02}, 1000.0);
-        ThermalParameters params = defaultParameters();
+        Section s = makeSection({0.0, 0.01, 0.02}, {1000.0});
+        ThermalParameters params = defaultParameters(ParameterKeys::Interpass);
         params.dt = c.dt;
-        EXPECT_EQ(timeColumn(parseSteps(s.cool(params, c.interpassTime, 1.0))), c.times);
+        EXPECT_EQ(timeColumn(parseSteps(cool(s, params, c.interpassTime, 1.0))), c.times);
     }
 }
 
@@ -196,33 +175,30 @@ TEST(CoolingTimeLoop, NoStepUnlessTimeIsPositive)
 {
     for (double time : {0.0, -0.0, -3.5, -inf, nan}) {
         SCOPED_TRACE(time);
-        Section s({0.0, 0.004, 0.011, 0.02}, {1180.0, 1150.5, 1100.25, 990.0});
+        Section s = makeSection({0.0, 0.004, 0.011, 0.02}, {1180.0, 1150.5, 1100.25, 990.0});
         const Eigen::VectorXd before = s.profile.T;
-        EXPECT_EQ(s.cool(defaultParameters(), time, 1.0), schemeHeader);
+        EXPECT_EQ(cool(s, defaultParameters(ParameterKeys::Interpass), time, 1.0), coolingSchemeHeader());
         EXPECT_EQ(s.profile.T, before);
     }
 }
 
+// 5e-12 s in steps floored to 1e-12 s: the running sums 1e-12, 2e-12, ...
+// land on 5e-12 exactly in double precision, so five steps, each logged at
+// 0.00 s, and the same temperatures as steps of exactly 1e-12 s.
 TEST(CoolingTimeLoop, StepBelowFloorIsSteppedAsFloor)
 {
     const double end = 5e-12;
-    int floorSteps = 0;  // steps of exactly minTimeStep needed to reach the end
-    for (double t = 0; end > t; t += minTimeStep)
-        ++floorSteps;
-
-    Section reference({0.0, 0.01, 0.02}, {1200.0, 1100.0, 900.0});
-    ThermalParameters params = defaultParameters();
+    Section reference = makeSection({0.0, 0.01, 0.02}, {1200.0, 1100.0, 900.0});
+    ThermalParameters params = defaultParameters(ParameterKeys::Interpass);
     params.dt = minTimeStep;
-    reference.cool(params, end, 1.0);
+    EXPECT_EQ(parseSteps(cool(reference, params, end, 1.0)).size(), 5u);
 
     for (double dt : {1e-15, 5e-13}) {
         SCOPED_TRACE(dt);
-        Section s({0.0, 0.01, 0.02}, {1200.0, 1100.0, 900.0});
+        Section s = makeSection({0.0, 0.01, 0.02}, {1200.0, 1100.0, 900.0});
         params.dt = dt;
-        const std::vector<StepLine> steps = parseSteps(s.cool(params, end, 1.0));
-        EXPECT_EQ(static_cast<int>(steps.size()), floorSteps);
-        for (const StepLine& line : steps)
-            EXPECT_EQ(line.time, "0.00");
+        EXPECT_EQ(timeColumn(parseSteps(cool(s, params, end, 1.0))),
+                  (std::vector<std::string>{"0.00", "0.00", "0.00", "0.00", "0.00"}));
         EXPECT_EQ(s.profile.T, reference.profile.T);
     }
 }
@@ -231,29 +207,31 @@ TEST(CoolingTimeLoop, StepBelowFloorIsSteppedAsFloor)
 // so every line is known in advance.
 TEST(CoolingTimeLoop, StepLinesHaveFixedWidthColumns)
 {
-    ThermalParameters params = defaultParameters();
+    ThermalParameters params = defaultParameters(ParameterKeys::Interpass);
     params.h = 0.0;
     params.epsilon = 0.0;
 
-    Section hot({0.0, 0.01, 0.02}, 1000.0);
-    EXPECT_EQ(hot.cool(params, 0.25, 1.0), schemeHeader + "      0.10          1    1000.00    1000.00\n"
-                                                          "      0.20          1    1000.00    1000.00\n"
-                                                          "      0.25          1    1000.00    1000.00\n");
+    Section hot = makeSection({0.0, 0.01, 0.02}, {1000.0});
+    EXPECT_EQ(cool(hot, params, 0.25, 1.0), coolingSchemeHeader()
+                                                + "      0.10          1    1000.00    1000.00\n"
+                                                  "      0.20          1    1000.00    1000.00\n"
+                                                  "      0.25          1    1000.00    1000.00\n");
 
-    Section cold({0.0, 0.01, 0.02}, -12.5);
+    Section cold = makeSection({0.0, 0.01, 0.02}, {-12.5});
     params.dt = 5000.0;
-    EXPECT_EQ(cold.cool(params, 12345.5, 1.0), schemeHeader + "   5000.00          1     -12.50     -12.50\n"
-                                                              "  10000.00          1     -12.50     -12.50\n"
-                                                              "  12345.50          1     -12.50     -12.50\n");
+    EXPECT_EQ(cool(cold, params, 12345.5, 1.0), coolingSchemeHeader()
+                                                    + "   5000.00          1     -12.50     -12.50\n"
+                                                      "  10000.00          1     -12.50     -12.50\n"
+                                                      "  12345.50          1     -12.50     -12.50\n");
 }
 
 // Tmin and Tmax are those of the new temperatures of the step.
 TEST(CoolingTimeLoop, StepLineShowsExtremesOfNewTemperatures)
 {
-    Section s({0.0, 0.003, 0.007, 0.012, 0.02}, {1150.0, 1160.0, 1120.0, 1050.0, 980.0});
-    ThermalParameters params = defaultParameters();
+    Section s = makeSection({0.0, 0.003, 0.007, 0.012, 0.02}, {1150.0, 1160.0, 1120.0, 1050.0, 980.0});
+    ThermalParameters params = defaultParameters(ParameterKeys::Interpass);
     params.dt = 0.5;
-    const std::vector<StepLine> steps = parseSteps(s.cool(params, 0.5, 2.0));
+    const std::vector<StepLine> steps = parseSteps(cool(s, params, 0.5, 2.0));
     ASSERT_EQ(steps.size(), 1u);
     char expected[64];
     std::snprintf(expected, sizeof expected, "%.2lf %.2lf", s.profile.T.minCoeff(), s.profile.T.maxCoeff());
@@ -264,41 +242,77 @@ TEST(CoolingTimeLoop, StepLineShowsExtremesOfNewTemperatures)
 }
 
 // At 0 degC everywhere with T_ext = 0 every solve gives 0 again, and 0 / 0 is
-// never converged.
+// never converged: each step makes its 51 solves, after the message.
 TEST(CoolingTimeLoop, AllZeroProfileNeverConverges)
 {
-    Section s({0.0, 0.01, 0.02}, 0.0);
-    ThermalParameters params = defaultParameters();
+    Section s = makeSection({0.0, 0.01, 0.02}, {0.0});
+    ThermalParameters params = defaultParameters(ParameterKeys::Interpass);
     params.T_ext = 0.0;
-    const std::vector<StepLine> steps = parseSteps(s.cool(params, 0.25, 1.0));
-    ASSERT_EQ(steps.size(), 3u);
+    const std::vector<StepLine> steps = parseSteps(cool(s, params, 0.25, 1.0));
+    EXPECT_EQ(iterColumn(steps), (std::vector<int>{51, 51, 51}));
     for (const StepLine& line : steps) {
         EXPECT_TRUE(line.afterMessage);
-        EXPECT_EQ(line.iter, maxSolvesPerStep);
         EXPECT_EQ(line.Tmin, 0.0);
         EXPECT_EQ(line.Tmax, 0.0);
     }
-    EXPECT_EQ(maxSolvesPerStep, 51);
     for (int i = 0; i <= s.profile.n; ++i)
         EXPECT_EQ(s.profile.T[i], 0.0);
 }
 
+struct SolveCountCase {
+    const char* what;
+    std::vector<double> radii;
+    double T, h, dt, interpassTime;
+    std::vector<int> iters;
+};
+
 // Without radiation the surface value does not enter the system: the second
-// solve repeats the first and passes the test.
+// solve repeats the first exactly and passes the test, so a step takes one
+// solve when its first solve moves the surface by less than 1e-6 relative,
+// two otherwise.
 TEST(CoolingTimeLoop, WithoutRadiationOneOrTwoSolvesPerStep)
 {
-    Section s({0.0, 0.005, 0.01, 0.015, 0.02}, 1000.0);
-    ThermalParameters params = defaultParameters();
-    params.epsilon = 0.0;
-    params.h = 1000.0;  // strong convection: the first solve moves the surface far
-    const std::vector<StepLine> steps = parseSteps(s.cool(params, 2.0, 1.0));
-    ASSERT_EQ(steps.size(), 20u);
-    EXPECT_EQ(steps[0].iter, 2);
-    for (const StepLine& line : steps) {
-        EXPECT_GE(line.iter, 1);
-        EXPECT_LE(line.iter, 2);
-        EXPECT_FALSE(line.afterMessage);
+    std::vector<int> longCool(27, 2);
+    longCool.insert(longCool.end(), 3, 1);
+    const SolveCountCase cases[] = {
+        // The first solve of every step moves the surface by 2.4e-3 to 0.12 relative.
+        {"strong convection from 1000 degC", {0.0, 0.005, 0.01, 0.015, 0.02}, 1000.0, 1000.0, 0.1, 2.0,
+         std::vector<int>(20, 2)},
+        // Uniform at the ambient temperature is the exact solution of every step.
+        {"at the ambient temperature", {0.0, 0.01, 0.02}, 30.0, 1000.0, 0.1, 0.3, {1, 1, 1}},
+        // 50 s steps: the surface's change per step shrinks by about half each
+        // step, to 1.4e-6 relative in step 27 and 7.6e-7 in step 28.
+        {"long cool towards the ambient", {0.0, 0.01, 0.02}, 1000.0, 1000.0, 50.0, 1500.0, longCool},
+    };
+    for (const SolveCountCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Section s = makeSection(c.radii, {c.T});
+        ThermalParameters params = defaultParameters(ParameterKeys::Interpass);
+        params.epsilon = 0.0;
+        params.h = c.h;
+        params.dt = c.dt;
+        const std::vector<StepLine> steps = parseSteps(cool(s, params, c.interpassTime, 1.0));
+        EXPECT_EQ(iterColumn(steps), c.iters);
+        for (const StepLine& line : steps)
+            EXPECT_FALSE(line.afterMessage);
     }
+}
+
+// With radiation each solve takes the radiation term at the previous surface
+// value; the surface's change shrinks by a factor q = 4 (stefanBoltzmann
+// epsilon / lambda) dr (s + 273)^3 / (1 + h dr / lambda), about 0.16 here, per
+// solve. In the first step (uniform 1200 degC, surface settling at 1140.4
+// degC) the quotients of the test are 5.8e-2, 1.0e-2, 1.6e-3, 2.6e-4, 4.2e-5,
+// 6.6e-6, 1.06e-6, 1.7e-7: eight solves. In the next steps they start at
+// 4.5e-4 and pass 1e-6 at the fifth (1.8e-6, then 2.9e-7). A tolerance of
+// 1e-5 would stop after 6, 4, 4 solves, one of 1e-7 after 9, 6, 6.
+TEST(CoolingTimeLoop, RadiationSolveCountsPerStep)
+{
+    Section s = makeSection({0.0, 0.01, 0.02}, {1200.0});
+    const std::vector<StepLine> steps = parseSteps(cool(s, defaultParameters(ParameterKeys::Interpass), 0.3, 1.0));
+    EXPECT_EQ(iterColumn(steps), (std::vector<int>{8, 5, 5}));
+    for (const StepLine& line : steps)
+        EXPECT_FALSE(line.afterMessage);
 }
 
 // Insulated surface, no radiation: a uniform profile is an exact solution of
@@ -308,16 +322,14 @@ TEST(CoolingTimeLoop, WithoutRadiationOneOrTwoSolvesPerStep)
 // the change of one real cooling step (about 1e-3 relative here).
 TEST(CoolingTimeLoop, InsulatedUniformProfileStaysUniform)
 {
-    ThermalParameters params = defaultParameters();
+    ThermalParameters params = defaultParameters(ParameterKeys::Interpass);
     params.h = 0.0;
     params.epsilon = 0.0;
     for (double m : {0.0, 1.0, 2.0}) {
         SCOPED_TRACE(m);
-        Section s({0.0, 0.002, 0.005, 0.0065, 0.01, 0.0142, 0.02}, 1234.5);
-        const std::vector<StepLine> steps = parseSteps(s.cool(params, 2.0, m));
-        ASSERT_EQ(steps.size(), 20u);
-        for (const StepLine& line : steps)
-            EXPECT_EQ(line.iter, 1);
+        Section s = makeSection({0.0, 0.002, 0.005, 0.0065, 0.01, 0.0142, 0.02}, {1234.5});
+        const std::vector<StepLine> steps = parseSteps(cool(s, params, 2.0, m));
+        EXPECT_EQ(iterColumn(steps), std::vector<int>(20, 1));
         for (int i = 0; i <= s.profile.n; ++i)
             EXPECT_NEAR(s.profile.T[i], 1234.5, 1e-10 * 1234.5) << "point " << i;
     }
@@ -326,56 +338,54 @@ TEST(CoolingTimeLoop, InsulatedUniformProfileStaysUniform)
 // Insulated surface: the surface row reads x[n] = x[n-1], to rounding.
 TEST(CoolingTimeLoop, InsulatedSurfaceFollowsLastInteriorPoint)
 {
-    ThermalParameters params = defaultParameters();
+    ThermalParameters params = defaultParameters(ParameterKeys::Interpass);
     params.h = 0.0;
     params.epsilon = 0.0;
-    Section s({0.0, 0.004, 0.009, 0.015, 0.02}, {1200.0, 1150.0, 1000.0, 800.0, 600.0});
-    s.cool(params, 0.1, 1.0);
+    Section s = makeSection({0.0, 0.004, 0.009, 0.015, 0.02}, {1200.0, 1150.0, 1000.0, 800.0, 600.0});
+    cool(s, params, 0.1, 1.0);
     EXPECT_NEAR(s.profile.T[4], s.profile.T[3], 1e-12 * 1200.0);
     EXPECT_GT(s.profile.T[4], 600.0);  // heat flows in from the core
 }
 
-// The quotient of the convergence test keeps the sign of s: a surface below
-// 0 degC passes it after one solve however far that solve moved it.
+// Odd but kept on purpose: the relative test divides by s with its sign, so a
+// step whose surface starts below 0 degC ends after one solve, however far
+// that solve moved it.
 TEST(CoolingTimeLoop, SurfaceBelowZeroEndsStepAfterFirstSolve)
 {
-    ThermalParameters params = defaultParameters();
+    ThermalParameters params = defaultParameters(ParameterKeys::Interpass);
     params.h = 500.0;
     params.T_ext = 30.0;
 
-    Section frozen({0.0, 0.005, 0.01, 0.015, 0.02}, -50.0);
-    const std::vector<StepLine> cold = parseSteps(frozen.cool(params, 0.5, 1.0));
-    ASSERT_EQ(cold.size(), 5u);
-    for (const StepLine& line : cold) {
+    Section frozen = makeSection({0.0, 0.005, 0.01, 0.015, 0.02}, {-50.0});
+    const std::vector<StepLine> cold = parseSteps(cool(frozen, params, 0.5, 1.0));
+    EXPECT_EQ(iterColumn(cold), (std::vector<int>{1, 1, 1, 1, 1}));
+    for (const StepLine& line : cold)
         EXPECT_LT(line.Tmax, 0.0);  // so every step started below 0 degC too
-        EXPECT_EQ(line.iter, 1);
-    }
     EXPECT_GT(frozen.profile.T[4], -49.0);  // warmed well beyond the tolerance
 
-    // The same warming from above 0 degC needs more than one solve.
-    Section warm({0.0, 0.005, 0.01, 0.015, 0.02}, 50.0);
+    // The same warming from above 0 degC takes three solves (quotients 0.11,
+    // 9.2e-5, 8.8e-8).
+    Section warm = makeSection({0.0, 0.005, 0.01, 0.015, 0.02}, {50.0});
     params.T_ext = 130.0;
-    const std::vector<StepLine> hot = parseSteps(warm.cool(params, 0.1, 1.0));
-    ASSERT_EQ(hot.size(), 1u);
-    EXPECT_GE(hot[0].iter, 2);
+    EXPECT_EQ(iterColumn(parseSteps(cool(warm, params, 0.1, 1.0))), (std::vector<int>{3}));
 }
 
 TEST(CoolingTimeLoop, BetaAndTemperatureStepChangeNothing)
 {
     const std::vector<double> radii{0.0, 0.003, 0.008, 0.014, 0.02};
     const std::vector<double> temperatures{1150.0, 1140.0, 1110.0, 1060.0, 990.0};
-    Section reference(radii, temperatures);
-    const std::string referenceOutput = reference.cool(defaultParameters(), 0.5, 1.0);
+    Section reference = makeSection(radii, temperatures);
+    const std::string referenceOutput = cool(reference, defaultParameters(ParameterKeys::Interpass), 0.5, 1.0);
 
     const double betas[] = {0.0, 0.95, -3.0, 1e30, nan};
     const double dKs[] = {0.5, 10.0, 0.0, -1.0, nan};
     for (int k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
-        ThermalParameters params = defaultParameters();
+        ThermalParameters params = defaultParameters(ParameterKeys::Interpass);
         params.beta = betas[k];
         params.dK = dKs[k];
-        Section s(radii, temperatures);
-        EXPECT_EQ(s.cool(params, 0.5, 1.0), referenceOutput);
+        Section s = makeSection(radii, temperatures);
+        EXPECT_EQ(cool(s, params, 0.5, 1.0), referenceOutput);
         EXPECT_EQ(s.profile.T, reference.profile.T);
     }
 }
@@ -383,12 +393,12 @@ TEST(CoolingTimeLoop, BetaAndTemperatureStepChangeNothing)
 // Only T changes; A and b keep their storage from one solve to the next.
 TEST(CoolingTimeLoop, ChangesOnlyTemperaturesAndKeepsStorage)
 {
-    Section s({0.0, 0.005, 0.01, 0.015, 0.02}, {1100.0, 1090.0, 1070.0, 1040.0, 1000.0});
-    s.profile.epsilon << 0.1, 0.2, 0.3, 0.4, 0.5;
+    Section s = makeSection({0.0, 0.005, 0.01, 0.015, 0.02}, {1100.0, 1090.0, 1070.0, 1040.0, 1000.0},
+                            {0.1, 0.2, 0.3, 0.4, 0.5});
     const RadialProfile before = s.profile;
     const double* aData = s.storage.A.data();
     const double* bData = s.storage.b.data();
-    s.cool(defaultParameters(), 1.0, 1.0);
+    cool(s, defaultParameters(ParameterKeys::Interpass), 1.0, 1.0);
     EXPECT_EQ(s.storage.A.data(), aData);
     EXPECT_EQ(s.storage.b.data(), bData);
     EXPECT_EQ(s.storage.A.rows(), 5);
@@ -402,135 +412,7 @@ TEST(CoolingTimeLoop, ChangesOnlyTemperaturesAndKeepsStorage)
     EXPECT_EQ(s.storage.x, s.profile.T);
 }
 
-// ------------------------------------------------------------ derived values
-
-TEST(CoolingConstants, DiffusivityAndRadiationCoefficient)
-{
-    const ThermalParameters defaults = defaultParameters();
-    const CoolingConstants c = deriveCoolingConstants(defaults);
-    EXPECT_DOUBLE_EQ(c.alpha, 35.5 / (7850.0 * 778.0));  // m2/s
-    EXPECT_DOUBLE_EQ(c.radiationCoefficient, 5.67e-8 * 0.88 / 35.5);
-
-    ThermalParameters p = defaults;
-    p.lambda = 28.0;
-    p.rho = 7800.0;
-    p.C = 690.0;
-    p.epsilon = 0.8;
-    p.h = 1e6;  // h, T_ext, dt, beta and dK enter neither constant
-    p.T_ext = -500.0;
-    p.dt = 7.0;
-    const CoolingConstants d = deriveCoolingConstants(p);
-    EXPECT_DOUBLE_EQ(d.alpha, 28.0 / (7800.0 * 690.0));
-    EXPECT_DOUBLE_EQ(d.radiationCoefficient, 5.67e-8 * 0.8 / 28.0);
-}
-
-// --------------------------------------------------------------- the rows
-
-// Row i applied to the grid function f, whatever the row's layout.
-double rowTimes(const Eigen::MatrixXd& A, int i, const Eigen::VectorXd& f)
-{
-    return A.row(i).dot(f);
-}
-
-double rowScale(const Eigen::MatrixXd& A, int i, const Eigen::VectorXd& f)
-{
-    return A.row(i).cwiseAbs().dot(f.cwiseAbs());
-}
-
-// The rows are the backward-Euler equations multiplied by their spacing
-// factors. Applied to f they must give, with Lh the discrete operator:
-//   axis (f even about the axis): dr1^2 ((1+m) 2 (f1 - f0) / dr1^2 - f0 / D)
-//   interior: dr_i (dr_i + dr_i+1) (Lh f - f_i / D)
-// where Lh 1 = 0, Lh r = m / r_i, and, since the three-point second
-// difference is exact for quadratics and the centred first difference of r^2
-// is r_i+1 + r_i-1, Lh r^2 = 2 + m (r_i+1 + r_i-1) / r_i. Three functions fix
-// the three entries of an interior row.
-TEST(ConductionRows, ReproduceDiscreteOperatorOnNonUniformGrid)
-{
-    const double D = 5e-6;  // m2: alpha * stepDt, comparable to dr^2
-    for (double m : {0.0, 1.0, 2.0, 1.3, -0.4}) {
-        SCOPED_TRACE(m);
-        Section s({0.0, 0.003, 0.0045, 0.0085, 0.01}, 0.0);
-        const RadialProfile& p = s.profile;
-        const int n = p.n;
-        Eigen::MatrixXd A = Eigen::MatrixXd::Zero(n + 1, n + 1);
-        A.row(n).setConstant(7.0);  // the surface row belongs to the scheme
-        fillConductionRows(A, p, m, D);
-
-        for (int j = 0; j <= n; ++j)
-            EXPECT_EQ(A(n, j), 7.0) << "surface row written";
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j <= n; ++j)
-                if (std::abs(i - j) > 1 || (i == 0 && j != 0 && j != 1)) {
-                    EXPECT_EQ(A(i, j), 0.0) << "entry (" << i << ", " << j << ")";
-                }
-
-        const Eigen::VectorXd one = Eigen::VectorXd::Ones(n + 1);
-        const Eigen::VectorXd r = p.r;
-        const Eigen::VectorXd r2 = p.r.cwiseProduct(p.r);
-
-        // Axis: f = 1, and f = r^2 (even about the axis at r0 = 0).
-        const double dr1 = p.dr[1];
-        EXPECT_NEAR(rowTimes(A, 0, one), -dr1 * dr1 / D, 1e-12 * rowScale(A, 0, one));
-        EXPECT_NEAR(rowTimes(A, 0, r2), (1 + m) * 2 * dr1 * dr1, 1e-12 * rowScale(A, 0, r2));
-
-        for (int i = 1; i < n; ++i) {
-            SCOPED_TRACE("row " + std::to_string(i));
-            const double factor = p.dr[i] * (p.dr[i] + p.dr[i + 1]);
-            const double ri = p.r[i];
-            EXPECT_NEAR(rowTimes(A, i, one), factor * (0.0 - 1.0 / D), 1e-12 * rowScale(A, i, one));
-            EXPECT_NEAR(rowTimes(A, i, r), factor * (m / ri - ri / D), 1e-12 * rowScale(A, i, r));
-            EXPECT_NEAR(rowTimes(A, i, r2), factor * (2 + m * (p.r[i + 1] + p.r[i - 1]) / ri - ri * ri / D),
-                        1e-12 * rowScale(A, i, r2));
-        }
-    }
-}
-
-// Plane slab: no radial term, the rows are plain non-uniform differences.
-TEST(ConductionRows, SlabEntries)
-{
-    const double D = 5e-6;
-    Section s({0.0, 0.003, 0.0045, 0.0085, 0.01}, 0.0);
-    const RadialProfile& p = s.profile;
-    Eigen::MatrixXd A = Eigen::MatrixXd::Zero(5, 5);
-    fillConductionRows(A, p, 0.0, D);
-    EXPECT_DOUBLE_EQ(A(0, 0), -2 - p.dr[1] * p.dr[1] / D);
-    EXPECT_DOUBLE_EQ(A(0, 1), 2.0);
-    for (int i = 1; i < 4; ++i) {
-        EXPECT_DOUBLE_EQ(A(i, i - 1), 2.0) << i;
-        EXPECT_DOUBLE_EQ(A(i, i + 1), 2 * p.dr[i] / p.dr[i + 1]) << i;
-        EXPECT_DOUBLE_EQ(A(i, i), -2 * (p.dr[i] / p.dr[i + 1] + 1) - p.dr[i] * (p.dr[i] + p.dr[i + 1]) / D) << i;
-    }
-}
-
-// The axis row applies the symmetry whatever r[0] is, and r[n] enters only
-// through dr[n].
-TEST(ConductionRows, AxisAndSurfaceRadiiAreNotRead)
-{
-    Section s({0.001, 0.003, 0.0045, 0.0085, 0.01}, 0.0);
-    Eigen::MatrixXd clean = Eigen::MatrixXd::Zero(5, 5);
-    fillConductionRows(clean, s.profile, 1.5, 5e-6);
-    s.profile.r[0] = nan;
-    s.profile.r[4] = nan;
-    Eigen::MatrixXd A = Eigen::MatrixXd::Zero(5, 5);
-    fillConductionRows(A, s.profile, 1.5, 5e-6);
-    EXPECT_TRUE(A.allFinite());
-    EXPECT_EQ(A, clean);
-}
-
-// Two points: only the axis row, no interior row.
-TEST(ConductionRows, TwoPointsGiveAxisRowOnly)
-{
-    const double D = 5e-6, m = 1.0;
-    Section s({0.0, 0.01}, 0.0);
-    Eigen::MatrixXd A = Eigen::MatrixXd::Zero(2, 2);
-    A.row(1).setConstant(7.0);
-    fillConductionRows(A, s.profile, m, D);
-    EXPECT_DOUBLE_EQ(A(0, 0), -2 * m - 2 - 0.01 * 0.01 / D);
-    EXPECT_DOUBLE_EQ(A(0, 1), 2 * m + 2);
-    EXPECT_EQ(A(1, 0), 7.0);
-    EXPECT_EQ(A(1, 1), 7.0);
-}
+// ------------------------------------------------- the equations of a step
 
 // Two points, no radiation: the step solves the 2 x 2 system written from the
 // equations,
@@ -538,13 +420,13 @@ TEST(ConductionRows, TwoPointsGiveAxisRowOnly)
 //   surface: lambda (x1 - x0) / dr = -h (x1 - T_ext)
 TEST(CoolingTimeLoop, TwoPointSectionSolvesAxisAndSurfaceBalance)
 {
-    ThermalParameters params = defaultParameters();
+    ThermalParameters params = defaultParameters(ParameterKeys::Interpass);
     params.epsilon = 0.0;
     params.h = 200.0;
     params.dt = 0.5;
     const double m = 1.0, dr = 0.01, T0 = 1100.0, T1 = 1000.0;
-    Section s({0.0, dr}, {T0, T1});
-    const std::vector<StepLine> steps = parseSteps(s.cool(params, 0.5, m));
+    Section s = makeSection({0.0, dr}, {T0, T1});
+    const std::vector<StepLine> steps = parseSteps(cool(s, params, 0.5, m));
     ASSERT_EQ(steps.size(), 1u);
 
     const double D = params.lambda / (params.rho * params.C) * 0.5;
@@ -565,16 +447,14 @@ TEST(CoolingTimeLoop, TwoPointSectionSolvesAxisAndSurfaceBalance)
 // |s - x[n]| < 1e-6 s.
 TEST(CoolingTimeLoop, OneStepSatisfiesItsEquations)
 {
-    ThermalParameters params = defaultParameters();
+    ThermalParameters params = defaultParameters(ParameterKeys::Interpass);
     params.h = 50.0;
     params.dt = 0.2;
     const double m = 1.3, sigma = 5.67e-8;
     const std::vector<double> T{1200.0, 1190.0, 1170.0, 1150.0, 1100.0};
-    Section s({0.0, 0.003, 0.0045, 0.0085, 0.01}, T);
-    const std::vector<StepLine> steps = parseSteps(s.cool(params, 0.2, m));
-    ASSERT_EQ(steps.size(), 1u);
-    EXPECT_LT(steps[0].iter, maxSolvesPerStep);
-    EXPECT_GE(steps[0].iter, 2);  // radiation: the first solve moves s
+    Section s = makeSection({0.0, 0.003, 0.0045, 0.0085, 0.01}, T);
+    // Quotients of the test 3.5e-2, 1.0e-3, 3.1e-5, 9.4e-7: four solves.
+    EXPECT_EQ(iterColumn(parseSteps(cool(s, params, 0.2, m))), (std::vector<int>{4}));
 
     const RadialProfile& p = s.profile;
     const Eigen::VectorXd& x = p.T;
@@ -610,273 +490,6 @@ TEST(CoolingTimeLoop, OneStepSatisfiesItsEquations)
     // The test tells the kelvin offset 273 from 273.15.
     EXPECT_GT(std::fabs(surfaceResidual(273.15)), 10 * tolerance);
     EXPECT_LT(x[n], x[n - 1]);  // heat leaves through the surface
-}
-
-// ------------------------------------------------------------- the solve
-
-TEST(SolveDense, MatchesSystemResidual)
-{
-    Eigen::MatrixXd A(4, 4);
-    A << 4, -1, 0, 2, 1, 5, -2, 0, 0, 3, -6, 1, 2, 0, 1, 3;
-    Eigen::VectorXd b(4);
-    b << 1, -2, 3, 0.5;
-    Eigen::VectorXd x = Eigen::VectorXd::Zero(4);
-    solveDense(A, b, x);
-    EXPECT_LT((A * x - b).norm(), 1e-13 * b.norm());
-}
-
-// An exactly singular system leaves the iterate as it was.
-TEST(SolveDense, ExactlySingularSystemLeavesIterate)
-{
-    Eigen::MatrixXd dependent(2, 2);
-    dependent << 1, 2, 2, 4;
-    Eigen::MatrixXd zeroRow(3, 3);
-    zeroRow << 1, 2, 0, 0, 0, 0, 3, 1, 4;
-    for (const Eigen::MatrixXd& A : {dependent, Eigen::MatrixXd(Eigen::MatrixXd::Zero(3, 3)), zeroRow}) {
-        const Eigen::VectorXd b = Eigen::VectorXd::Ones(A.rows());
-        Eigen::VectorXd x = Eigen::VectorXd::LinSpaced(A.rows(), 7.0, 9.0);
-        const Eigen::VectorXd before = x;
-        solveDense(A, b, x);
-        EXPECT_EQ(x, before);
-    }
-}
-
-// The 1e-12 s system of a coarse grid: time terms of order 1e15 beside a
-// surface row of order 1. A pivot threshold relative to the largest pivot
-// would take the surface pivot for zero and drop the surface unknown.
-TEST(SolveDense, CoarseSingularityThresholdMustNotZeroSurfaceUnknown)
-{
-    const ThermalParameters params = defaultParameters();
-    const CoolingConstants c = deriveCoolingConstants(params);
-    Section s({0.0, 0.1, 0.2}, 1200.0);
-    const double D = c.alpha * minTimeStep;
-    Eigen::MatrixXd A = Eigen::MatrixXd::Zero(3, 3);
-    fillConductionRows(A, s.profile, 1.0, D);
-    A(2, 1) = -1;
-    A(2, 2) = 1 + params.h * 0.1 / params.lambda;
-    Eigen::VectorXd b(3);
-    b << -0.01 * 1200 / D, -0.1 * 0.2 * 1200 / D, 900.0;
-    Eigen::VectorXd x = Eigen::VectorXd::Zero(3);
-    solveDense(A, b, x);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(rowTimes(A, i, x), b[i], 1e-12 * (rowScale(A, i, x) + std::fabs(b[i]))) << "row " << i;
-    EXPECT_NEAR(x[2], (1200.0 + 900.0) / A(2, 2), 1e-6);  // x1 stays at 1200 in so short a step
-}
-
-// Three points 0.1 m apart, 1 s with dt 0.1: ten steps, then one of 1e-12 s.
-// That last step cannot change anything; with a too-coarse singularity
-// threshold its surface came out as exactly 0 degC after 51 solves.
-TEST(CoolingTimeLoop, CoarseSingularityThresholdMustNotZeroSurfaceInFinalTinyStep)
-{
-    Section s({0.0, 0.1, 0.2}, 1200.0);
-    const std::vector<StepLine> steps = parseSteps(s.cool(defaultParameters(), 1.0, 1.0));
-    ASSERT_EQ(steps.size(), 11u);
-    const StepLine& last = steps[10];
-    EXPECT_EQ(last.time, "1.00");
-    EXPECT_EQ(last.iter, 1);
-    EXPECT_FALSE(last.afterMessage);
-    EXPECT_EQ(last.Tmin, steps[9].Tmin);
-    EXPECT_EQ(last.Tmax, steps[9].Tmax);
-    EXPECT_NEAR(s.profile.T[2], 905.32, 0.01);
-}
-
-// ------------------------------------------------- inputs of the time loop
-
-struct InputCase {
-    const char* what;
-    std::vector<double> radii;
-    double dt, endTime;
-    const char* message;  // nullptr: accepted
-};
-
-TEST(TimeLoopInputs, Table)
-{
-    const InputCase cases[] = {
-        {"good grid", {0.0, 0.01, 0.02}, 0.1, 1.0, nullptr},
-        {"no step: nothing checked", {0.0}, -1.0, 0.0, nullptr},
-        {"negative time: nothing checked", {0.0, 0.0, -1.0}, 0.0, -5.0, nullptr},
-        {"NaN time: nothing checked", {0.0}, nan, nan, nullptr},
-        {"axis off zero", {0.005, 0.01, 0.02}, 0.1, 1.0, nullptr},
-        {"negative interior radius", {-0.03, -0.02, -0.01}, 0.1, 1.0, nullptr},
-        {"surface at radius 0", {-0.02, -0.01, 0.0}, 0.1, 1.0, nullptr},
-        {"single point", {0.0}, 0.1, 1.0, "ERREUR FATAL ! Le profil doit avoir au moins deux points (n >= 1)."},
-        {"zero dt", {0.0, 0.01}, 0.0, 1.0,
-         "ERREUR FATAL ! Le pas de temps doit etre strictement positif (dt = 0.000e+00 s)."},
-        {"negative dt", {0.0, 0.01}, -0.1, 1.0,
-         "ERREUR FATAL ! Le pas de temps doit etre strictement positif (dt = -1.000e-01 s)."},
-        {"NaN dt", {0.0, 0.01}, nan, 1.0, "ERREUR FATAL ! Le pas de temps doit etre strictement positif (dt = nan s)."},
-        {"infinite time", {0.0, 0.01}, 0.1, inf, "ERREUR FATAL ! La duree du calcul est infinie."},
-        {"decreasing radii", {0.0, 0.02, 0.01}, 0.1, 1.0,
-         "ERREUR FATAL ! Les rayons doivent croitre strictement de l'axe a la surface (point 2)."},
-        {"repeated radius", {0.0, 0.01, 0.01, 0.02}, 0.1, 1.0,
-         "ERREUR FATAL ! Les rayons doivent croitre strictement de l'axe a la surface (point 2)."},
-        {"NaN axis radius", {nan, 0.01, 0.02}, 0.1, 1.0,
-         "ERREUR FATAL ! Les rayons doivent croitre strictement de l'axe a la surface (point 1)."},
-        {"interior radius 0", {-0.01, 0.0, 0.01}, 0.1, 1.0, "ERREUR FATAL ! Rayon nul au point interieur 1."},
-    };
-    for (const InputCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        Section s(c.radii, 1000.0);
-        testing::internal::CaptureStdout();
-        const int result = checkTimeLoopInputs(s.profile, c.dt, c.endTime);
-        std::fflush(stdout);
-        const std::string out = testing::internal::GetCapturedStdout();
-        if (c.message == nullptr) {
-            EXPECT_EQ(result, 0);
-            EXPECT_EQ(out, "");
-        } else {
-            EXPECT_EQ(result, -1);
-            EXPECT_EQ(out, std::string(c.message) + "\n");
-        }
-    }
-}
-
-// ------------------------------------------------------------ end to end
-
-const std::string goodProfile = formatProfile({{0.0, 1000.0, 0.0}, {0.01, 1000.0, 0.0}, {0.02, 1000.0, 0.0}});
-const std::string onePointProfile = formatProfile({{0.0, 1000.0, 0.0}});
-
-RunResult runFroid(const TempDir& dir, const std::string& parameters, const std::string& profile,
-                   const std::string& time, const std::string& m = "1")
-{
-    writeFile(dir.file("parametres.txt"), parameters);
-    writeFile(dir.file("profil.txt"), profile);
-    return runProgram(OSTREL_FROID_EXE, {"parametres.txt", "profil.txt", "sortie.txt", time, m}, dir.path());
-}
-
-// The scheme's part of a run's output, from its header to the results header.
-std::string schemeOutput(const std::string& out)
-{
-    const size_t begin = out.find(schemeHeader);
-    const size_t end = out.find(sectionHeader("Ecriture des resultats"));
-    if (begin == std::string::npos || end == std::string::npos || end < begin) {
-        ADD_FAILURE() << "scheme or results header missing:\n" << out;
-        return "";
-    }
-    return out.substr(begin, end - begin);
-}
-
-struct RefusalCase {
-    const char* what;
-    std::string parameters, profile, time;
-    std::string message;
-};
-
-TEST(OstrelFroidRefusals, EachPrintsItsMessageAndWritesNothing)
-{
-    const RefusalCase cases[] = {
-        {"single point", "", onePointProfile, "1",
-         "ERREUR FATAL ! Le profil doit avoir au moins deux points (n >= 1)."},
-        {"zero dt", "dt= 0\n", goodProfile, "1",
-         "ERREUR FATAL ! Le pas de temps doit etre strictement positif (dt = 0.000e+00 s)."},
-        {"negative dt", "dt= -0.1\n", goodProfile, "1",
-         "ERREUR FATAL ! Le pas de temps doit etre strictement positif (dt = -1.000e-01 s)."},
-        {"NaN dt", "dt= nan\n", goodProfile, "1",
-         "ERREUR FATAL ! Le pas de temps doit etre strictement positif (dt = nan s)."},
-        {"infinite time", "", goodProfile, "inf", "ERREUR FATAL ! La duree du calcul est infinie."},
-        {"time overflowing to infinity", "", goodProfile, "1e400", "ERREUR FATAL ! La duree du calcul est infinie."},
-        {"decreasing radii", "",
-         formatProfile({{0.0, 1000.0, 0.0}, {0.02, 1000.0, 0.0}, {0.01, 1000.0, 0.0}}), "1",
-         "ERREUR FATAL ! Les rayons doivent croitre strictement de l'axe a la surface (point 2)."},
-        {"repeated radius", "",
-         formatProfile({{0.0, 1000.0, 0.0}, {0.01, 1000.0, 0.0}, {0.01, 1000.0, 0.0}}), "1",
-         "ERREUR FATAL ! Les rayons doivent croitre strictement de l'axe a la surface (point 2)."},
-        {"interior radius 0", "",
-         formatProfile({{-0.01, 1000.0, 0.0}, {0.0, 1000.0, 0.0}, {0.01, 1000.0, 0.0}}), "1",
-         "ERREUR FATAL ! Rayon nul au point interieur 1."},
-    };
-    for (const RefusalCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        const RunResult r = runFroid(dir, c.parameters, c.profile, c.time);
-        EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.err, "");
-        const std::string tail = "\n" + c.message + "\n";
-        ASSERT_GE(r.out.size(), tail.size());
-        EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
-        EXPECT_EQ(r.out.find(c.message), r.out.size() - tail.size() + 1) << "message printed twice";
-        EXPECT_EQ(r.out.find("Le schema numerique"), std::string::npos);
-        EXPECT_FALSE(fileExists(dir.file("sortie.txt")));
-        EXPECT_FALSE(fileExists(dir.file("sortie.txt.locked")));
-    }
-}
-
-struct NoStepCase {
-    const char* what;
-    std::string parameters, profile, time;
-};
-
-// With no step to make, nothing is refused and the profile is written back.
-TEST(OstrelFroidRefusals, NotAppliedWhenNoStepIsMade)
-{
-    const std::string decreasing = formatProfile({{0.0, 1000.0, 0.5}, {0.02, 900.0, 0.25}, {0.01, 800.0, 0.0}});
-    const NoStepCase cases[] = {
-        {"single point, time 0", "", onePointProfile, "0"},
-        {"single point, negative time", "", onePointProfile, "-2.5"},
-        {"single point, NaN time", "", onePointProfile, "nan"},
-        {"NaN time", "", goodProfile, "nan"},
-        {"zero dt, time 0", "dt= 0\n", goodProfile, "0"},
-        {"NaN dt, negative time", "dt= nan\n", goodProfile, "-1"},
-        {"decreasing radii, time 0", "", decreasing, "0"},
-        {"minus infinity", "", goodProfile, "-inf"},
-    };
-    for (const NoStepCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        const RunResult r = runFroid(dir, c.parameters, c.profile, c.time);
-        EXPECT_EQ(r.status, 0) << r.out;
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(schemeOutput(r.out), schemeHeader);
-        EXPECT_EQ(readFile(dir.file("sortie.txt")), c.profile);
-        EXPECT_FALSE(fileExists(dir.file("sortie.txt.locked")));
-    }
-}
-
-// The non-convergence message goes through the output stream, the step lines
-// through printf: on a pipe they must still come in order, one line each.
-TEST(OstrelFroidRun, NonConvergenceMessageBeforeEachStepLine)
-{
-    TempDir dir;
-    const RunResult r = runFroid(dir, "Text= 0\n",
-                                 formatProfile({{0.0, 0.0, 0.0}, {0.01, 0.0, 0.0}, {0.02, 0.0, 0.0}}), "0.25");
-    EXPECT_EQ(r.status, 0);
-    const std::vector<StepLine> steps = parseSteps(schemeOutput(r.out));
-    ASSERT_EQ(steps.size(), 3u);
-    for (const StepLine& line : steps) {
-        EXPECT_TRUE(line.afterMessage);
-        EXPECT_EQ(line.iter, 51);
-    }
-    for (const ProfileRow& row : parseProfile(readFile(dir.file("sortie.txt"))))
-        EXPECT_EQ(row.T, 0.0);
-    EXPECT_FALSE(fileExists(dir.file("sortie.txt.locked")));
-}
-
-TEST(OstrelFroidRun, CoarseSingularityThresholdMustNotZeroSurfaceInResults)
-{
-    TempDir dir;
-    const RunResult r = runFroid(
-        dir, "", formatProfile({{0.0, 1200.0, 0.0}, {0.1, 1200.0, 0.0}, {0.2, 1200.0, 0.0}}), "1", "1");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(timeColumn(parseSteps(schemeOutput(r.out))).size(), 11u);
-    const std::vector<ProfileRow> rows = parseProfile(readFile(dir.file("sortie.txt")));
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_NEAR(rows[2].T, 905.32, 0.01);
-}
-
-// The step-time table on the built program: 1 s in steps of 0.1 s logs eleven
-// lines, the last two at 1.00.
-TEST(OstrelFroidRun, StepLinesOfOneSecond)
-{
-    TempDir dir;
-    const RunResult r = runFroid(dir, "dt= 0.1\n", goodProfile, "1");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(timeColumn(parseSteps(schemeOutput(r.out))),
-              (std::vector<std::string>{"0.10", "0.20", "0.30", "0.40", "0.50", "0.60", "0.70", "0.80", "0.90",
-                                        "1.00", "1.00"}));
-    const std::vector<ProfileRow> rows = parseProfile(readFile(dir.file("sortie.txt")));
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_LT(rows[2].T, 1000.0);
-    EXPECT_LT(rows[2].T, rows[0].T);  // cooled from the surface
 }
 
 }  // namespace
