@@ -291,8 +291,3 @@ ThermalParameters defaultParameters(ParameterKeys keys)
     setDefaultParameters(p, keys);
     return p;
 }
-
-RadialProfile profileFromRows(const std::vector<ProfileRow>& rows)
-{
-    return sectionFromRows(rows).profile;
-}

@@ -107,6 +107,3 @@ Section makeSection(const std::vector<double>& radii, const std::vector<double>&
 
 // The defaults of the program that reads with these keys.
 ThermalParameters defaultParameters(ParameterKeys keys);
-
-// Older form of sectionFromRows(rows).profile.
-RadialProfile profileFromRows(const std::vector<ProfileRow>& rows);
