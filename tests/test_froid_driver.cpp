@@ -70,11 +70,9 @@ std::string profileLines(const std::string& initial)
              "          Rayon de la section,  R = 0.020000\n";
 }
 
-std::string resultsLines(const std::string& results)
-{
-    return sectionHeader("Ecriture des resultats") + results + ".locked\n" + results + "\n"
-           + "Ecriture du fichier resultats (" + results + ")\n";
-}
+// This program names the lock file and the results file before writing.
+const ResultsEcho froidEcho = ResultsEcho::LockAndResultsPaths;
+const std::string froidResults = resultsStageLines("resultats.txt", froidEcho);
 
 // Log of a run with the fixture's files and a time of 0, up to the results
 // stage.
@@ -239,7 +237,7 @@ TEST_F(FroidRun, CooledRunLog)
     RunResult r = run({"parametres.txt", "profil.txt", "resultats.txt", "12.5", "1"});
     const InProcess expected = coolInProcess(initialRows, fixtureParameters(), 12.5, 1.0);
     EXPECT_EQ(r.out, bannerOf(r.out, version) + argumentEcho("parametres.txt", "profil.txt", "resultats.txt", "12.500")
-                         + parameterEcho + profileLines("profil.txt") + expected.log + resultsLines("resultats.txt"));
+                         + parameterEcho + profileLines("profil.txt") + expected.log + froidResults);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(readFile(dir.file("resultats.txt")), expected.results);
@@ -391,7 +389,7 @@ TEST_F(FroidRun, OutputRedirectedToFileKeepsOrder)
     EXPECT_EQ(r.err, "");
     const std::string logged = readFile(dir.file("console.txt"));
     EXPECT_EQ(logged, piped.out);
-    const std::string tail = resultsLines("resultats.txt");
+    const std::string tail = froidResults;
     ASSERT_GE(logged.size(), tail.size());
     EXPECT_EQ(logged.substr(logged.size() - tail.size()), tail);
 }
@@ -402,7 +400,7 @@ TEST_F(FroidRun, LeftoverLockFileRemoved)
 {
     writeFile(dir.file("resultats.txt.locked"), "ancien verrou\n");
     RunResult r = run({"parametres.txt", "profil.txt", "resultats.txt", "0", "1"});
-    const std::string tail = resultsLines("resultats.txt");
+    const std::string tail = froidResults;
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
     EXPECT_EQ(r.status, 0);
@@ -443,7 +441,8 @@ const ResultsRefusal resultsRefusals[] = {
      sectionHeader("Ecriture des resultats")
          + "ERREUR FATAL ! Impossible de creer le fichier verrou (absent/resultats.txt.locked).\n"},
     {"ResultsPathIsADirectory", "resultats", "resultats",
-     resultsLines("resultats") + "ERREUR FATAL ! Impossible d'ouvrir le fichier resultats (resultats).\n"},
+     resultsStageLines("resultats", froidEcho)
+         + "ERREUR FATAL ! Impossible d'ouvrir le fichier resultats (resultats).\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Froid, FroidResultsRefusal, testing::ValuesIn(resultsRefusals),
@@ -456,7 +455,7 @@ TEST_F(FroidRun, ResultsCannotBeWrittenCompletely)
     RunResult r = runShell("trap '' XFSZ; ulimit -f 0; exec '" + exe
                                + "' parametres.txt profil.txt resultats.txt 0 1",
                            dir.path());
-    EXPECT_EQ(r.out, logBeforeResults(r.out, "resultats.txt") + resultsLines("resultats.txt")
+    EXPECT_EQ(r.out, logBeforeResults(r.out, "resultats.txt") + froidResults
                          + "ERREUR FATAL ! Ecriture incomplete du fichier resultats (resultats.txt).\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 255);

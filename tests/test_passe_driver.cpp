@@ -50,7 +50,7 @@ const std::string profileStage =
     "          Rayon de la section,  R = 0.020000\n";
 
 const std::string rheologyLine = "\nLecture du fichier rheologie (rheo.txt)\n";
-const std::string resultsStage = sectionHeader("Ecriture des resultats") + "Ecriture du fichier resultats (out.txt)\n";
+const std::string resultsStage = resultsStageLines("out.txt", ResultsEcho::Nothing);
 
 const std::string usageText =
     "Pas assez de parametres...\n"

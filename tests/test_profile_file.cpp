@@ -64,12 +64,6 @@ std::string readLines(int n, const std::string& tmin, const std::string& tmoy, c
            + "          Rayon de la section,  R = " + radius + "\n";
 }
 
-std::string resultsLines(const std::string& path)
-{
-    return sectionHeader("Ecriture des resultats") + path + ".locked\n" + path + "\n"
-           + "Ecriture du fichier resultats (" + path + ")\n";
-}
-
 
 const char* const titleLine = "i r[i] T[i] epsilon[i]\n";
 
@@ -349,7 +343,7 @@ TEST(ProfileWrite, FileBytesAndConsoleLines)
     const std::string path = dir.file("resultats.txt");
     Captured r = writeCaptured(path, sectionFromRows(sampleRows).profile);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, resultsLines(path));
+    EXPECT_EQ(r.out, resultsStageLines(path, ResultsEcho::LockAndResultsPaths));
     EXPECT_EQ(readFile(path), sampleBytes);
     EXPECT_FALSE(fileExists(path + ".locked"));
 }
@@ -509,7 +503,8 @@ TEST(ProfileWrite, ResultsPathIsADirectory)
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
     Captured r = writeCaptured(path, sectionFromRows(sampleRows).profile);
     EXPECT_EQ(r.status, -1);
-    EXPECT_EQ(r.out, resultsLines(path) + "ERREUR FATAL ! Impossible d'ouvrir le fichier resultats (" + path + ").\n");
+    EXPECT_EQ(r.out, resultsStageLines(path, ResultsEcho::LockAndResultsPaths)
+                         + "ERREUR FATAL ! Impossible d'ouvrir le fichier resultats (" + path + ").\n");
     EXPECT_FALSE(fileExists(path + ".locked"));
 }
 

@@ -176,6 +176,14 @@ std::string captureStdout(const std::function<void()>& action)
     return testing::internal::GetCapturedStdout();
 }
 
+std::string resultsStageLines(const std::string& resultsPath, ResultsEcho echo)
+{
+    std::string lines = sectionHeader("Ecriture des resultats");
+    if (echo == ResultsEcho::LockAndResultsPaths)
+        lines += resultsPath + ".locked\n" + resultsPath + "\n";
+    return lines + "Ecriture du fichier resultats (" + resultsPath + ")\n";
+}
+
 std::string coolingSchemeHeader()
 {
     return sectionHeader("Resolution du schema thermique") + "     temps       iter       Tmin       Tmax\n";

@@ -70,6 +70,9 @@ std::string captureStdout(const std::function<void()>& action);
 std::string bannerAndFirstHeader(const std::string& versionLine);
 // Empty line, 58 dashes, title, 58 dashes, empty line.
 std::string sectionHeader(const std::string& title);
+// The lines of the results stage up to the writing of the results file: the
+// header, then (OstrelFroid) the lock-file name and the results path.
+std::string resultsStageLines(const std::string& resultsPath, ResultsEcho echo);
 // Section header and column titles of each scheme.
 std::string coolingSchemeHeader();
 std::string passSchemeHeader();
