@@ -147,10 +147,7 @@ ErrorNorms coolAndCompare(Body body, double Bi, double Fo, int n, int steps,
         radii[i] = sectionRadius * mapping(static_cast<double>(i) / n);
     Section section = makeSection(radii, {T0});
     const RadialProfile& profile = section.profile;
-    captureStdout([&] {
-        RadialCoolingScheme(params, constants, endTime, static_cast<double>(body), section.profile,
-                            section.storage);
-    });
+    coolSection(section, params, endTime, static_cast<double>(body));
 
     const std::vector<double> roots = eigenvalues(body, Bi, termsFor(Fo));
     ErrorNorms e{0.0, 0.0, 0.0};

@@ -24,14 +24,6 @@ const double inf = std::numeric_limits<double>::infinity();
 
 const std::string notConverged = "Le schema numerique implicite n'a pas converge";
 
-// Runs the scheme on the section and returns what it printed.
-std::string cool(Section& s, const ThermalParameters& params, double interpassTime, double m)
-{
-    return captureStdout([&] {
-        RadialCoolingScheme(params, deriveCoolingConstants(params), interpassTime, m, s.profile, s.storage);
-    });
-}
-
 struct StepLine {
     std::string time;  // time column as printed
     int iter;
@@ -167,7 +159,7 @@ TEST(CoolingTimeLoop, StepTimesTable)
         Section s = makeSection({0.0, 0.01, 0.02}, {1000.0});
         ThermalParameters params = defaultParameters(ParameterKeys::Interpass);
         params.dt = c.dt;
-        EXPECT_EQ(timeColumn(parseSteps(cool(s, params, c.interpassTime, 1.0))), c.times);
+        EXPECT_EQ(timeColumn(parseSteps(coolSection(s, params, c.interpassTime, 1.0))), c.times);
     }
 }
 
@@ -177,7 +169,7 @@ TEST(CoolingTimeLoop, NoStepUnlessTimeIsPositive)
         SCOPED_TRACE(time);
         Section s = makeSection({0.0, 0.004, 0.011, 0.02}, {1180.0, 1150.5, 1100.25, 990.0});
         const Eigen::VectorXd before = s.profile.T;
-        EXPECT_EQ(cool(s, defaultParameters(ParameterKeys::Interpass), time, 1.0), coolingSchemeHeader());
+        EXPECT_EQ(coolSection(s, defaultParameters(ParameterKeys::Interpass), time, 1.0), coolingSchemeHeader());
         EXPECT_EQ(s.profile.T, before);
     }
 }
@@ -191,13 +183,13 @@ TEST(CoolingTimeLoop, StepBelowFloorIsSteppedAsFloor)
     Section reference = makeSection({0.0, 0.01, 0.02}, {1200.0, 1100.0, 900.0});
     ThermalParameters params = defaultParameters(ParameterKeys::Interpass);
     params.dt = minTimeStep;
-    EXPECT_EQ(parseSteps(cool(reference, params, end, 1.0)).size(), 5u);
+    EXPECT_EQ(parseSteps(coolSection(reference, params, end, 1.0)).size(), 5u);
 
     for (double dt : {1e-15, 5e-13}) {
         SCOPED_TRACE(dt);
         Section s = makeSection({0.0, 0.01, 0.02}, {1200.0, 1100.0, 900.0});
         params.dt = dt;
-        EXPECT_EQ(timeColumn(parseSteps(cool(s, params, end, 1.0))),
+        EXPECT_EQ(timeColumn(parseSteps(coolSection(s, params, end, 1.0))),
                   (std::vector<std::string>{"0.00", "0.00", "0.00", "0.00", "0.00"}));
         EXPECT_EQ(s.profile.T, reference.profile.T);
     }
@@ -212,14 +204,14 @@ TEST(CoolingTimeLoop, StepLinesHaveFixedWidthColumns)
     params.epsilon = 0.0;
 
     Section hot = makeSection({0.0, 0.01, 0.02}, {1000.0});
-    EXPECT_EQ(cool(hot, params, 0.25, 1.0), coolingSchemeHeader()
+    EXPECT_EQ(coolSection(hot, params, 0.25, 1.0), coolingSchemeHeader()
                                                 + "      0.10          1    1000.00    1000.00\n"
                                                   "      0.20          1    1000.00    1000.00\n"
                                                   "      0.25          1    1000.00    1000.00\n");
 
     Section cold = makeSection({0.0, 0.01, 0.02}, {-12.5});
     params.dt = 5000.0;
-    EXPECT_EQ(cool(cold, params, 12345.5, 1.0), coolingSchemeHeader()
+    EXPECT_EQ(coolSection(cold, params, 12345.5, 1.0), coolingSchemeHeader()
                                                     + "   5000.00          1     -12.50     -12.50\n"
                                                       "  10000.00          1     -12.50     -12.50\n"
                                                       "  12345.50          1     -12.50     -12.50\n");
@@ -231,7 +223,7 @@ TEST(CoolingTimeLoop, StepLineShowsExtremesOfNewTemperatures)
     Section s = makeSection({0.0, 0.003, 0.007, 0.012, 0.02}, {1150.0, 1160.0, 1120.0, 1050.0, 980.0});
     ThermalParameters params = defaultParameters(ParameterKeys::Interpass);
     params.dt = 0.5;
-    const std::vector<StepLine> steps = parseSteps(cool(s, params, 0.5, 2.0));
+    const std::vector<StepLine> steps = parseSteps(coolSection(s, params, 0.5, 2.0));
     ASSERT_EQ(steps.size(), 1u);
     char expected[64];
     std::snprintf(expected, sizeof expected, "%.2lf %.2lf", s.profile.T.minCoeff(), s.profile.T.maxCoeff());
@@ -248,7 +240,7 @@ TEST(CoolingTimeLoop, AllZeroProfileNeverConverges)
     Section s = makeSection({0.0, 0.01, 0.02}, {0.0});
     ThermalParameters params = defaultParameters(ParameterKeys::Interpass);
     params.T_ext = 0.0;
-    const std::vector<StepLine> steps = parseSteps(cool(s, params, 0.25, 1.0));
+    const std::vector<StepLine> steps = parseSteps(coolSection(s, params, 0.25, 1.0));
     EXPECT_EQ(iterColumn(steps), (std::vector<int>{51, 51, 51}));
     for (const StepLine& line : steps) {
         EXPECT_TRUE(line.afterMessage);
@@ -291,7 +283,7 @@ TEST(CoolingTimeLoop, WithoutRadiationOneOrTwoSolvesPerStep)
         params.epsilon = 0.0;
         params.h = c.h;
         params.dt = c.dt;
-        const std::vector<StepLine> steps = parseSteps(cool(s, params, c.interpassTime, 1.0));
+        const std::vector<StepLine> steps = parseSteps(coolSection(s, params, c.interpassTime, 1.0));
         EXPECT_EQ(iterColumn(steps), c.iters);
         for (const StepLine& line : steps)
             EXPECT_FALSE(line.afterMessage);
@@ -309,7 +301,7 @@ TEST(CoolingTimeLoop, WithoutRadiationOneOrTwoSolvesPerStep)
 TEST(CoolingTimeLoop, RadiationSolveCountsPerStep)
 {
     Section s = makeSection({0.0, 0.01, 0.02}, {1200.0});
-    const std::vector<StepLine> steps = parseSteps(cool(s, defaultParameters(ParameterKeys::Interpass), 0.3, 1.0));
+    const std::vector<StepLine> steps = parseSteps(coolSection(s, defaultParameters(ParameterKeys::Interpass), 0.3, 1.0));
     EXPECT_EQ(iterColumn(steps), (std::vector<int>{8, 5, 5}));
     for (const StepLine& line : steps)
         EXPECT_FALSE(line.afterMessage);
@@ -328,7 +320,7 @@ TEST(CoolingTimeLoop, InsulatedUniformProfileStaysUniform)
     for (double m : {0.0, 1.0, 2.0}) {
         SCOPED_TRACE(m);
         Section s = makeSection({0.0, 0.002, 0.005, 0.0065, 0.01, 0.0142, 0.02}, {1234.5});
-        const std::vector<StepLine> steps = parseSteps(cool(s, params, 2.0, m));
+        const std::vector<StepLine> steps = parseSteps(coolSection(s, params, 2.0, m));
         EXPECT_EQ(iterColumn(steps), std::vector<int>(20, 1));
         for (int i = 0; i <= s.profile.n; ++i)
             EXPECT_NEAR(s.profile.T[i], 1234.5, 1e-10 * 1234.5) << "point " << i;
@@ -342,7 +334,7 @@ TEST(CoolingTimeLoop, InsulatedSurfaceFollowsLastInteriorPoint)
     params.h = 0.0;
     params.epsilon = 0.0;
     Section s = makeSection({0.0, 0.004, 0.009, 0.015, 0.02}, {1200.0, 1150.0, 1000.0, 800.0, 600.0});
-    cool(s, params, 0.1, 1.0);
+    coolSection(s, params, 0.1, 1.0);
     EXPECT_NEAR(s.profile.T[4], s.profile.T[3], 1e-12 * 1200.0);
     EXPECT_GT(s.profile.T[4], 600.0);  // heat flows in from the core
 }
@@ -357,7 +349,7 @@ TEST(CoolingTimeLoop, SurfaceBelowZeroEndsStepAfterFirstSolve)
     params.T_ext = 30.0;
 
     Section frozen = makeSection({0.0, 0.005, 0.01, 0.015, 0.02}, {-50.0});
-    const std::vector<StepLine> cold = parseSteps(cool(frozen, params, 0.5, 1.0));
+    const std::vector<StepLine> cold = parseSteps(coolSection(frozen, params, 0.5, 1.0));
     EXPECT_EQ(iterColumn(cold), (std::vector<int>{1, 1, 1, 1, 1}));
     for (const StepLine& line : cold)
         EXPECT_LT(line.Tmax, 0.0);  // so every step started below 0 degC too
@@ -367,7 +359,7 @@ TEST(CoolingTimeLoop, SurfaceBelowZeroEndsStepAfterFirstSolve)
     // 9.2e-5, 8.8e-8).
     Section warm = makeSection({0.0, 0.005, 0.01, 0.015, 0.02}, {50.0});
     params.T_ext = 130.0;
-    EXPECT_EQ(iterColumn(parseSteps(cool(warm, params, 0.1, 1.0))), (std::vector<int>{3}));
+    EXPECT_EQ(iterColumn(parseSteps(coolSection(warm, params, 0.1, 1.0))), (std::vector<int>{3}));
 }
 
 TEST(CoolingTimeLoop, BetaAndTemperatureStepChangeNothing)
@@ -375,7 +367,7 @@ TEST(CoolingTimeLoop, BetaAndTemperatureStepChangeNothing)
     const std::vector<double> radii{0.0, 0.003, 0.008, 0.014, 0.02};
     const std::vector<double> temperatures{1150.0, 1140.0, 1110.0, 1060.0, 990.0};
     Section reference = makeSection(radii, temperatures);
-    const std::string referenceOutput = cool(reference, defaultParameters(ParameterKeys::Interpass), 0.5, 1.0);
+    const std::string referenceOutput = coolSection(reference, defaultParameters(ParameterKeys::Interpass), 0.5, 1.0);
 
     const double betas[] = {0.0, 0.95, -3.0, 1e30, nan};
     const double dKs[] = {0.5, 10.0, 0.0, -1.0, nan};
@@ -385,7 +377,7 @@ TEST(CoolingTimeLoop, BetaAndTemperatureStepChangeNothing)
         params.beta = betas[k];
         params.dK = dKs[k];
         Section s = makeSection(radii, temperatures);
-        EXPECT_EQ(cool(s, params, 0.5, 1.0), referenceOutput);
+        EXPECT_EQ(coolSection(s, params, 0.5, 1.0), referenceOutput);
         EXPECT_EQ(s.profile.T, reference.profile.T);
     }
 }
@@ -398,7 +390,7 @@ TEST(CoolingTimeLoop, ChangesOnlyTemperaturesAndKeepsStorage)
     const RadialProfile before = s.profile;
     const double* aData = s.storage.A.data();
     const double* bData = s.storage.b.data();
-    cool(s, defaultParameters(ParameterKeys::Interpass), 1.0, 1.0);
+    coolSection(s, defaultParameters(ParameterKeys::Interpass), 1.0, 1.0);
     EXPECT_EQ(s.storage.A.data(), aData);
     EXPECT_EQ(s.storage.b.data(), bData);
     EXPECT_EQ(s.storage.A.rows(), 5);
@@ -426,7 +418,7 @@ TEST(CoolingTimeLoop, TwoPointSectionSolvesAxisAndSurfaceBalance)
     params.dt = 0.5;
     const double m = 1.0, dr = 0.01, T0 = 1100.0, T1 = 1000.0;
     Section s = makeSection({0.0, dr}, {T0, T1});
-    const std::vector<StepLine> steps = parseSteps(cool(s, params, 0.5, m));
+    const std::vector<StepLine> steps = parseSteps(coolSection(s, params, 0.5, m));
     ASSERT_EQ(steps.size(), 1u);
 
     const double D = params.lambda / (params.rho * params.C) * 0.5;
@@ -454,7 +446,7 @@ TEST(CoolingTimeLoop, OneStepSatisfiesItsEquations)
     const std::vector<double> T{1200.0, 1190.0, 1170.0, 1150.0, 1100.0};
     Section s = makeSection({0.0, 0.003, 0.0045, 0.0085, 0.01}, T);
     // Quotients of the test 3.5e-2, 1.0e-3, 3.1e-5, 9.4e-7: four solves.
-    EXPECT_EQ(iterColumn(parseSteps(cool(s, params, 0.2, m))), (std::vector<int>{4}));
+    EXPECT_EQ(iterColumn(parseSteps(coolSection(s, params, 0.2, m))), (std::vector<int>{4}));
 
     const RadialProfile& p = s.profile;
     const Eigen::VectorXd& x = p.T;

@@ -2,7 +2,6 @@
 // files left in the working directory. Each path of the run has its whole log
 // compared once; the other tests look only at the lines they are about.
 
-#include "cooling_scheme.h"
 #include "parameters.h"
 
 #include "test_support.h"
@@ -106,13 +105,8 @@ InProcess coolInProcess(const std::vector<ProfileRow>& rows, const ThermalParame
 {
     Section s = sectionFromRows(rows);
     InProcess cooled;
-    cooled.log = captureStdout([&] {
-        RadialCoolingScheme(params, deriveCoolingConstants(params), interpassTime, m, s.profile, s.storage);
-    });
-    std::vector<ProfileRow> after;
-    for (int k = 0; k <= s.profile.n; ++k)
-        after.push_back({s.profile.r[k], s.profile.T[k], s.profile.epsilon[k]});
-    cooled.results = formatProfile(after);
+    cooled.log = coolSection(s, params, interpassTime, m);
+    cooled.results = formatProfile(s.profile);
     return cooled;
 }
 

@@ -529,11 +529,7 @@ std::string inProcessResults(const std::string& rheologyPath, const std::vector<
     captureStdout([&] {
         RollingPassScheme(params, constants, geometry, law, kinematics, section.profile, section.storage);
     });
-    const RadialProfile& p = section.profile;
-    std::vector<ProfileRow> out;
-    for (int k = 0; k <= p.n; ++k)
-        out.push_back({p.r[k], p.T[k], p.epsilon[k]});
-    return formatProfile(out);
+    return formatProfile(section.profile);
 }
 
 TEST(PasseRun, NinthArgumentIsTheRadialTermCoefficient)

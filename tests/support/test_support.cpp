@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "cooling_scheme.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -254,6 +256,14 @@ std::string formatProfile(const std::vector<ProfileRow>& rows)
     return text;
 }
 
+std::string formatProfile(const RadialProfile& profile)
+{
+    std::vector<ProfileRow> rows;
+    for (int k = 0; k <= profile.n; ++k)
+        rows.push_back({profile.r[k], profile.T[k], profile.epsilon[k]});
+    return formatProfile(rows);
+}
+
 Section sectionFromRows(const std::vector<ProfileRow>& rows)
 {
     Section s;
@@ -291,6 +301,14 @@ Section makeSection(const std::vector<double>& radii, const std::vector<double>&
         rows.push_back({radii[i], temperatures.size() == 1 ? temperatures[0] : temperatures[i],
                         strains.empty() ? 0.0 : strains[i]});
     return sectionFromRows(rows);
+}
+
+std::string coolSection(Section& section, const ThermalParameters& params, double interpassTime, double m)
+{
+    return captureStdout([&] {
+        RadialCoolingScheme(params, deriveCoolingConstants(params), interpassTime, m, section.profile,
+                            section.storage);
+    });
 }
 
 ThermalParameters defaultParameters(ParameterKeys keys)

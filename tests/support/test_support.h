@@ -94,6 +94,8 @@ struct ProfileRow {
 std::vector<ProfileRow> parseProfile(const std::string& content);
 // Writes rows as a profile file in the programs' own format.
 std::string formatProfile(const std::vector<ProfileRow>& rows);
+// The same for a profile in memory: the results file a run would write.
+std::string formatProfile(const RadialProfile& profile);
 
 // A profile as readProfileFile leaves it (R the largest of 0 and the radii,
 // dr[0] = -1, dr[i] = r[i] - r[i-1]) with the zero-filled storage of the
@@ -107,6 +109,10 @@ Section sectionFromRows(const std::vector<ProfileRow>& rows);
 // no strains means zero strains.
 Section makeSection(const std::vector<double>& radii, const std::vector<double>& temperatures,
                     const std::vector<double>& strains = {});
+
+// Runs the cooling scheme on the section, as OstrelFroid does after reading
+// its files, and returns what it printed.
+std::string coolSection(Section& section, const ThermalParameters& params, double interpassTime, double m);
 
 // The defaults of the program that reads with these keys.
 ThermalParameters defaultParameters(ParameterKeys keys);
